@@ -1,0 +1,23 @@
+#include "app/ending.h"
+#include "app/frame_window.h"
+#include "panels/panels.h"
+#include "sound/cue_player.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    if (!app::displayAvailable()) {
+        std::fputs("orvane-sound-modual: no display to open; set DISPLAY, or run it headless "
+                   "with: xvfb-run -a make run\n",
+                   stderr);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    panels::installConsoleLook();
+    const sound::CuePlayer cues;
+    app::FrameWindow frame(cues);
+    frame.start();
+    return application.exec();
+}

@@ -23,10 +23,9 @@ Signal phaserBarrage() {
 
 Signal phaserTorpedoBarrage() {
     Rng rng(0xB0B0);
-    Signal s = phaserBeam(3.0, 230.0, rng);
-    scale(s, 0.6);
-    for (const double at : {0.6, 1.4, 2.2, 3.2})
-        mixInto(s, torpedoLaunch(1.0, rng), at);
+    Signal s = phaserBeam(3.2, 230.0, rng);
+    for (const double at : {0.7, 1.8, 2.9})
+        mixInto(s, torpedoLaunch(1.0, rng), at, 0.8);
     return s;
 }
 

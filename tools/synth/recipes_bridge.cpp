@@ -80,13 +80,15 @@ Signal bridge1() {
 }
 
 Signal bridge2() {
-    // A lower, hollower button sequence in an even rhythm.
-    const double pitches[] = {660.0, 880.0, 740.0, 990.0, 660.0, 1100.0, 880.0, 550.0};
+    // Buttons that answer with a quick two-note blip, in an even rhythm.
+    const double pitches[] = {990.0, 1320.0, 1110.0, 1480.0, 990.0, 1660.0, 1320.0};
     std::vector<Note> notes;
-    for (int i = 0; i < 8; ++i)
-        notes.push_back({0.16 * i, pitches[i], 0.09});
+    for (int i = 0; i < 7; ++i) {
+        notes.push_back({0.18 * i, pitches[i], 0.045});
+        notes.push_back({0.18 * i + 0.05, pitches[i] * 1.5, 0.045});
+    }
     Signal s = beeps(notes, Wave::Square);
-    lowpass(s, constant(2500.0));
+    lowpass(s, constant(2200.0));
     return s;
 }
 

@@ -1,0 +1,175 @@
+#include "recordings/recording_analysis.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <numbers>
+#include <numeric>
+
+namespace recordings {
+
+namespace {
+
+constexpr double kMinSeconds = 0.3;
+constexpr double kMaxSeconds = 8.0;
+constexpr double kMaxPeakDb = -1.0;
+constexpr double kMinRmsDb = -40.0;
+constexpr double kEdgeSeconds = 0.001;
+constexpr double kMaxEdgeDb = -30.0;
+constexpr double kMaxDcDb = -60.0;
+constexpr double kProfileFloorDb = -60.0;
+
+double toDb(double amplitude) {
+    return 20.0 * std::log10(std::max(amplitude, 1e-12));
+}
+
+double peakOf(std::vector<double>::const_iterator begin, std::vector<double>::const_iterator end) {
+    double peak = 0.0;
+    for (auto it = begin; it != end; ++it)
+        peak = std::max(peak, std::abs(*it));
+    return peak;
+}
+
+void fft(std::vector<std::complex<double>>& x) {
+    const std::size_t n = x.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(x[i], x[j]);
+    }
+    for (std::size_t length = 2; length <= n; length <<= 1) {
+        const double angle = -2.0 * std::numbers::pi / static_cast<double>(length);
+        const std::complex<double> step(std::cos(angle), std::sin(angle));
+        for (std::size_t start = 0; start < n; start += length) {
+            std::complex<double> w(1.0, 0.0);
+            for (std::size_t k = 0; k < length / 2; ++k) {
+                const auto even = x[start + k];
+                const auto odd = x[start + k + length / 2] * w;
+                x[start + k] = even + odd;
+                x[start + k + length / 2] = even - odd;
+                w *= step;
+            }
+        }
+    }
+}
+
+// Welch estimate: the mean power spectrum of overlapping Hann-windowed frames.
+std::vector<double> powerSpectrum(const std::vector<double>& samples, std::size_t frame) {
+    std::vector<double> window(frame);
+    for (std::size_t i = 0; i < frame; ++i)
+        window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                         static_cast<double>(frame));
+    std::vector<double> power(frame / 2 + 1, 0.0);
+    std::vector<std::complex<double>> buffer(frame);
+    for (std::size_t start = 0; start < std::max<std::size_t>(samples.size(), 1);
+         start += frame / 2) {
+        for (std::size_t i = 0; i < frame; ++i)
+            buffer[i] = start + i < samples.size() ? samples[start + i] * window[i] : 0.0;
+        fft(buffer);
+        for (std::size_t k = 0; k < power.size(); ++k)
+            power[k] += std::norm(buffer[k]);
+    }
+    return power;
+}
+
+} // namespace
+
+std::optional<Recording> readWav(const QString& path, QString* error) {
+    SF_INFO info{};
+    const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(
+        sf_open(path.toLocal8Bit().constData(), SFM_READ, &info), sf_close);
+    if (!file) {
+        *error = QString::fromLocal8Bit(sf_strerror(nullptr));
+        return std::nullopt;
+    }
+    Recording r;
+    r.sampleRate = info.samplerate;
+    r.channels = info.channels;
+    r.pcm16Wav = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
+                 (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+    std::vector<double> interleaved(static_cast<std::size_t>(info.frames * info.channels));
+    if (sf_readf_double(file.get(), interleaved.data(), info.frames) != info.frames) {
+        *error = QStringLiteral("short read");
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < interleaved.size(); i += static_cast<std::size_t>(info.channels))
+        r.samples.push_back(interleaved[i]);
+    return r;
+}
+
+QStringList problemsWith(const Recording& r) {
+    QStringList problems;
+    if (r.sampleRate != 44100 || r.channels != 1 || !r.pcm16Wav)
+        problems << QStringLiteral("format: %1 Hz, %2 channels, %3")
+                        .arg(r.sampleRate)
+                        .arg(r.channels)
+                        .arg(r.pcm16Wav ? "16-bit PCM WAV" : "not 16-bit PCM WAV");
+    if (r.sampleRate <= 0 || r.samples.empty())
+        return problems << QStringLiteral("empty");
+
+    const double seconds = static_cast<double>(r.samples.size()) / r.sampleRate;
+    if (seconds < kMinSeconds || seconds > kMaxSeconds)
+        problems << QStringLiteral("length %1 s").arg(seconds, 0, 'f', 3);
+
+    const double peakDb = toDb(peakOf(r.samples.begin(), r.samples.end()));
+    if (peakDb > kMaxPeakDb)
+        problems << QStringLiteral("peak %1 dBFS").arg(peakDb, 0, 'f', 2);
+
+    const double energy =
+        std::inner_product(r.samples.begin(), r.samples.end(), r.samples.begin(), 0.0);
+    const double rmsDb = toDb(std::sqrt(energy / static_cast<double>(r.samples.size())));
+    if (rmsDb < kMinRmsDb)
+        problems << QStringLiteral("silent: RMS %1 dBFS").arg(rmsDb, 0, 'f', 1);
+
+    const auto edge = std::min(r.samples.size(),
+                               static_cast<std::size_t>(std::ceil(kEdgeSeconds * r.sampleRate)));
+    const double startDb = toDb(peakOf(r.samples.begin(), r.samples.begin() + edge));
+    if (startDb > kMaxEdgeDb)
+        problems << QStringLiteral("loud start: %1 dBFS").arg(startDb, 0, 'f', 1);
+    const double endDb = toDb(peakOf(r.samples.end() - edge, r.samples.end()));
+    if (endDb > kMaxEdgeDb)
+        problems << QStringLiteral("loud end: %1 dBFS").arg(endDb, 0, 'f', 1);
+
+    const double mean = std::accumulate(r.samples.begin(), r.samples.end(), 0.0) /
+                        static_cast<double>(r.samples.size());
+    if (toDb(std::abs(mean)) > kMaxDcDb)
+        problems << QStringLiteral("DC offset %1").arg(mean, 0, 'g', 3);
+    return problems;
+}
+
+std::vector<double> bandProfile(const Recording& r) {
+    constexpr std::size_t kFrame = 4096;
+    const std::vector<double> power = powerSpectrum(r.samples, kFrame);
+    const double binHz = static_cast<double>(r.sampleRate) / kFrame;
+    std::vector<double> bands;
+    for (double centre = 50.0; centre <= 16000.0; centre *= std::cbrt(2.0)) {
+        const double low = centre / std::pow(2.0, 1.0 / 6.0);
+        const double high = centre * std::pow(2.0, 1.0 / 6.0);
+        double sum = 0.0;
+        for (std::size_t k = 0; k < power.size(); ++k) {
+            const double f = static_cast<double>(k) * binHz;
+            if (f >= low && f < high)
+                sum += power[k];
+        }
+        bands.push_back(sum);
+    }
+    const double total = std::max(std::accumulate(bands.begin(), bands.end(), 0.0), 1e-30);
+    for (double& b : bands)
+        b = std::max(kProfileFloorDb, 10.0 * std::log10(std::max(b / total, 1e-30)));
+    return bands;
+}
+
+double profileDistance(const std::vector<double>& a, const std::vector<double>& b) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        sum += std::abs(a[i] - b[i]);
+    return sum / static_cast<double>(a.size());
+}
+
+} // namespace recordings

@@ -1,7 +1,7 @@
 #pragma once
-#include <QWidget>
 #include <functional>
 #include <memory>
+#include <QWidget>
 
 namespace sound {
 class CuePlayer;

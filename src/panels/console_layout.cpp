@@ -1,0 +1,286 @@
+#include "panels/console_layout.h"
+
+#include "panels/console_button.h"
+#include "sound/cue_player.h"
+
+#include <algorithm>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSet>
+
+namespace panels {
+
+QRect toPixels(const Twips& place) {
+    return {toPixels(place.x), toPixels(place.y), toPixels(place.width), toPixels(place.height)};
+}
+
+QPoint toPixels(QPoint twips) {
+    return {toPixels(twips.x()), toPixels(twips.y())};
+}
+
+QColor Colour::resolve() const {
+    switch (source) {
+    case Source::Window:
+        return QGuiApplication::palette().color(QPalette::Base);
+    case Source::WindowText:
+        return QGuiApplication::palette().color(QPalette::Text);
+    case Source::Fixed:
+        break;
+    }
+    return QColor::fromRgb(rgb);
+}
+
+ClickRoutine plays(const char* fileName) {
+    return [fileName](const PanelServices& services) {
+        services.cues.play(QString::fromLatin1(fileName));
+    };
+}
+
+ClickRoutine endsProgram() {
+    return [](const PanelServices& services) { services.endProgram(); };
+}
+
+QString nameOf(const DrawnControl& control) {
+    return std::visit([](const auto& c) { return QString::fromLatin1(c.name); }, control);
+}
+
+namespace {
+
+template <typename Names>
+void checkStacking(const QStringList& stacking, const Names& names, const char* what,
+                   QStringList& problems) {
+    QSet<QString> seen;
+    for (const QString& name : stacking) {
+        if (!names.contains(name))
+            problems << QStringLiteral("%1 stacking names unknown %2").arg(what, name);
+        if (seen.contains(name))
+            problems << QStringLiteral("%1 stacking lists %2 twice").arg(what, name);
+        seen.insert(name);
+    }
+    for (const QString& name : names)
+        if (!seen.contains(name))
+            problems << QStringLiteral("%1 stacking leaves out %2").arg(what, name);
+}
+
+} // namespace
+
+QStringList tableProblems(const ConsoleTable& table) {
+    QStringList problems;
+    QStringList drawnNames;
+    for (const DrawnControl& control : table.drawn)
+        drawnNames << nameOf(control);
+    checkStacking(table.drawnStacking, drawnNames, "drawn", problems);
+
+    QStringList frameNames;
+    for (const GroupFrame& frame : table.frames)
+        frameNames << QString::fromLatin1(frame.name);
+    QStringList widgetNames = frameNames;
+    for (const PushButton& button : table.buttons) {
+        if (!button.frame)
+            widgetNames << QString::fromLatin1(button.name);
+        else if (!frameNames.contains(QString::fromLatin1(button.frame)))
+            problems << QStringLiteral("%1 lies in missing frame %2")
+                            .arg(QString::fromLatin1(button.name),
+                                 QString::fromLatin1(button.frame));
+    }
+    checkStacking(table.widgetStacking, widgetNames, "widget", problems);
+    return problems;
+}
+
+QFont faceFont(Face face) {
+    // The console face is an italic cut; asking for italic picks it, or the italic of the
+    // stand-in registered for it.
+    QFont font;
+    if (face == Face::Default)
+        return font;
+    font.setFamilies({QStringLiteral("Crillee It BT")});
+    font.setBold(true);
+    font.setItalic(true);
+    font.setPointSizeF(face == Face::Title ? 9.75 : 8.25);
+    return font;
+}
+
+namespace {
+
+void setColour(QWidget* widget, QPalette::ColorRole role, const Colour& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour.resolve());
+    widget->setPalette(palette);
+}
+
+QPainterPath outline(ShapeKind kind, const QRectF& box) {
+    QPainterPath path;
+    switch (kind) {
+    case ShapeKind::Rectangle:
+        path.addRect(box);
+        break;
+    case ShapeKind::RoundedRectangle: {
+        const qreal radius = std::min(box.width(), box.height()) / 8;
+        path.addRoundedRect(box, radius, radius);
+        break;
+    }
+    case ShapeKind::Circle: {
+        // The largest circle centred in the box.
+        const qreal side = std::min(box.width(), box.height());
+        QRectF square(0, 0, side, side);
+        square.moveCenter(box.center());
+        path.addEllipse(square);
+        break;
+    }
+    }
+    return path;
+}
+
+// Fill, pattern and border of a shape, painted as if copied.
+void paintShapeParts(QPainter& painter, const Shape& shape, const QRect& box) {
+    painter.setPen(Qt::NoPen);
+    const QPainterPath outer = outline(shape.kind, box);
+    const int inset = shape.borderWidth;
+    const QPainterPath inner =
+        outline(shape.kind, QRectF(box).adjusted(inset, inset, -inset, -inset));
+
+    if (shape.fill == Fill::Opaque)
+        painter.fillPath(outer, shape.back.resolve());
+    if (shape.pattern == Pattern::VerticalLines) {
+        painter.save();
+        painter.setClipPath(outer);
+        for (int x = box.left() - box.left() % 8 + 4; x <= box.right(); x += 8)
+            painter.fillRect(QRect(x, box.top(), 1, box.height()), Qt::black);
+        painter.restore();
+    }
+
+    const QPainterPath border = outer.subtracted(inner);
+    const QColor colour = shape.borderColour.resolve();
+    painter.fillPath(border, shape.border == BorderStyle::Dotted ? QBrush(colour, Qt::Dense4Pattern)
+                                                                 : QBrush(colour));
+}
+
+void paintShape(QPainter& painter, const Shape& shape) {
+    const QRect box = toPixels(shape.place);
+    if (shape.mode == RasterMode::Copy) {
+        paintShapeParts(painter, shape, box);
+        return;
+    }
+    // Painted on white first: pixels the shape leaves untouched then AND to no change.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    QImage layer(box.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::white);
+    QPainter layerPainter(&layer);
+    layerPainter.translate(-box.topLeft());
+    layerPainter.setBrushOrigin(0, 0);
+    paintShapeParts(layerPainter, shape, box);
+    layerPainter.end();
+
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    painter.drawImage(box.topLeft(), layer);
+    painter.restore();
+}
+
+void paintLine(QPainter& painter, const Line& line) {
+    painter.setPen(QPen(windowTextColour.resolve(), 1));
+    painter.drawLine(toPixels(line.from), toPixels(line.to));
+}
+
+void paintLabel(QPainter& painter, const Label& label) {
+    const QRect box = toPixels(label.place);
+    if (label.fill == Fill::Opaque)
+        painter.fillRect(box, label.back.resolve());
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(faceFont(label.face));
+    painter.setPen(label.text.resolve());
+    painter.drawText(box, int(label.alignment | Qt::AlignTop) | Qt::TextWordWrap,
+                     QString::fromLatin1(label.caption));
+    painter.restore();
+}
+
+} // namespace
+
+void paintControl(QPainter& painter, const DrawnControl& control) {
+    std::visit(
+        [&painter](const auto& c) {
+            using Kind = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<Kind, Shape>)
+                paintShape(painter, c);
+            else if constexpr (std::is_same_v<Kind, Line>)
+                paintLine(painter, c);
+            else
+                paintLabel(painter, c);
+        },
+        control);
+}
+
+ConsolePanel::ConsolePanel(const ConsoleTable& table, const PanelServices& services) {
+    Q_ASSERT_X(tableProblems(table).isEmpty(), "ConsolePanel",
+               qPrintable(tableProblems(table).join(QLatin1String("; "))));
+    setWindowTitle(QString::fromLatin1(table.caption));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+
+    for (auto name = table.drawnStacking.crbegin(); name != table.drawnStacking.crend(); ++name)
+        for (const DrawnControl& control : table.drawn)
+            if (nameOf(control) == *name)
+                backToFront_.push_back(control);
+    buildWidgets(table, services);
+}
+
+void ConsolePanel::buildWidgets(const ConsoleTable& table, const PanelServices& services) {
+    for (const GroupFrame& spec : table.frames) {
+        auto* frame = new QGroupBox(QString::fromLatin1(spec.caption), this);
+        frame->setObjectName(QString::fromLatin1(spec.name));
+        frame->setGeometry(toPixels(spec.place));
+        frame->setFont(faceFont(spec.face));
+        frame->setAutoFillBackground(true);
+        setColour(frame, QPalette::Window, spec.back);
+        // The caption is drawn in the text colour of the style's choice; set both.
+        setColour(frame, QPalette::WindowText, spec.text);
+        setColour(frame, QPalette::Text, spec.text);
+    }
+    for (const PushButton& spec : table.buttons) {
+        QWidget* parent = spec.frame ? findChild<QGroupBox*>(QString::fromLatin1(spec.frame))
+                                     : static_cast<QWidget*>(this);
+        auto* button = new ConsoleButton(QString::fromLatin1(spec.caption), parent);
+        button->setObjectName(QString::fromLatin1(spec.name));
+        button->setGeometry(toPixels(spec.place));
+        button->setFont(faceFont(spec.face));
+        button->setAutoDefault(false);
+        setColour(button, QPalette::Button, spec.back);
+        if (spec.onClick)
+            connect(button, &QPushButton::clicked, this,
+                    [routine = spec.onClick, services] { routine(services); });
+        if (table.defaultButton && qstrcmp(spec.name, table.defaultButton) == 0) {
+            button->setDefault(true);
+            default_ = button;
+        }
+    }
+    // raise() puts a widget in front of its siblings, so go from the back to the front.
+    for (auto name = table.widgetStacking.crbegin(); name != table.widgetStacking.crend(); ++name)
+        if (QWidget* widget = findChild<QWidget*>(*name, Qt::FindDirectChildrenOnly))
+            widget->raise();
+}
+
+void ConsolePanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    for (const DrawnControl& control : backToFront_)
+        paintControl(painter, control);
+}
+
+void ConsolePanel::keyPressEvent(QKeyEvent* event) {
+    // Buttons that are neither default nor auto-default pass Enter up to here.
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    if (QPushButton* target = focused ? focused : default_)
+        target->click();
+}
+
+} // namespace panels

@@ -1,0 +1,163 @@
+#pragma once
+// The console's kinds of control as data, and the panel widget built from a table of them.
+#include "panels/panels.h"
+
+#include <functional>
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QStringList>
+#include <variant>
+#include <vector>
+
+class QPainter;
+class QPushButton;
+
+namespace panels {
+
+// A place and size in twips; 15 twips make one logical pixel.
+struct Twips {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+inline constexpr int twipsPerPixel = 15;
+constexpr int toPixels(int twips) {
+    return twips / twipsPerPixel;
+}
+QRect toPixels(const Twips& place);
+QPoint toPixels(QPoint twips);
+
+// A fixed colour, or one of the desktop's window colours.
+struct Colour {
+    enum class Source { Fixed, Window, WindowText };
+    Source source;
+    QRgb rgb;
+
+    QColor resolve() const;
+};
+constexpr Colour fixed(int r, int g, int b) {
+    return {Colour::Source::Fixed,
+            0xff000000u | (unsigned(r) << 16) | (unsigned(g) << 8) | unsigned(b)};
+}
+inline constexpr Colour windowColour{Colour::Source::Window, 0};
+inline constexpr Colour windowTextColour{Colour::Source::WindowText, 0};
+inline constexpr Colour white = fixed(255, 255, 255);
+inline constexpr Colour black = fixed(0, 0, 0);
+inline constexpr Colour red = fixed(255, 0, 0);
+inline constexpr Colour lightGrey = fixed(192, 192, 192);
+inline constexpr Colour darkGrey = fixed(64, 64, 64);
+
+enum class Face { Default, Console, Title };
+
+// What a button does when clicked; empty for buttons whose click does nothing here
+// (the blank ones, and those the frame window wires to change panels).
+using ClickRoutine = std::function<void(const PanelServices&)>;
+ClickRoutine plays(const char* fileName);
+ClickRoutine endsProgram();
+
+struct PushButton {
+    const char* name;
+    const char* caption; // nullptr: no caption
+    Twips place;         // inside `frame` when it is given
+    Colour back;
+    Face face;
+    ClickRoutine onClick = {};
+    const char* frame = nullptr;
+};
+
+struct GroupFrame {
+    const char* name;
+    const char* caption;
+    Twips place;
+    Colour text;
+    Colour back;
+    Face face;
+};
+
+enum class Fill { Transparent, Opaque };
+
+struct Label {
+    const char* name;
+    const char* caption;
+    Twips place;
+    Colour text;
+    Colour back;
+    Fill fill;
+    Face face;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+enum class ShapeKind { Rectangle, RoundedRectangle, Circle };
+enum class Pattern { None, VerticalLines };
+enum class BorderStyle { Solid, Dotted };
+// Mask combines every painted pixel with the one beneath by bitwise AND, so it only darkens.
+enum class RasterMode { Copy, Mask };
+
+struct Shape {
+    const char* name;
+    ShapeKind kind;
+    Twips place;
+    Fill fill;
+    Colour back;
+    RasterMode mode = RasterMode::Copy;
+    Pattern pattern = Pattern::None;
+    BorderStyle border = BorderStyle::Solid;
+    int borderWidth = 1;
+    Colour borderColour = windowTextColour;
+};
+
+// Solid, one pixel wide, in the window text colour.
+struct Line {
+    const char* name;
+    QPoint from; // twips
+    QPoint to;
+};
+
+using DrawnControl = std::variant<Shape, Line, Label>;
+
+// One panel: its controls, and both stacking lists, front first. The widget list names the
+// group frames and the buttons lying on the panel itself; a button inside a frame goes with it.
+struct ConsoleTable {
+    const char* caption = "";
+    std::vector<DrawnControl> drawn;
+    std::vector<GroupFrame> frames;
+    std::vector<PushButton> buttons;
+    QStringList drawnStacking;
+    QStringList widgetStacking;
+    const char* defaultButton = nullptr;
+};
+
+QString nameOf(const DrawnControl& control);
+
+// Names missing from or unknown to the stacking lists, listed twice, or frames that do
+// not exist; empty for a sound table.
+QStringList tableProblems(const ConsoleTable& table);
+
+QFont faceFont(Face face);
+
+// A panel window built from its table: buttons and group frames as child widgets in
+// front, the drawn controls painted beneath them on the white window.
+class ConsolePanel : public QWidget {
+    Q_OBJECT
+public:
+    ConsolePanel(const ConsoleTable& table, const PanelServices& services);
+
+    // The button Enter presses when the focus is on no other push button, or nullptr.
+    QPushButton* defaultButton() const { return default_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildWidgets(const ConsoleTable& table, const PanelServices& services);
+
+    std::vector<DrawnControl> backToFront_;
+    QPushButton* default_ = nullptr;
+};
+
+void paintControl(QPainter& painter, const DrawnControl& control);
+
+} // namespace panels

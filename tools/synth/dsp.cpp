@@ -11,12 +11,44 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kNyquistGuard = 0.45 * kSampleRate;
 
+std::size_t sampleAt(double seconds) {
+    return static_cast<std::size_t>(std::lround(std::max(0.0, seconds) * kSampleRate));
+}
+
 double timeOf(std::size_t index) {
     return static_cast<double>(index) / kSampleRate;
 }
 
 double raisedCosine(double x) {
     return 0.5 - 0.5 * std::cos(std::numbers::pi * x);
+}
+
+double durationOf(const Signal& signal) {
+    return timeOf(signal.size());
+}
+
+double peakOf(const Signal& signal) {
+    double peak = 0.0;
+    for (double s : signal)
+        peak = std::max(peak, std::abs(s));
+    return peak;
+}
+
+// Fourier coefficient of harmonic h of a unit-amplitude wave.
+double harmonicWeight(Wave wave, int h) {
+    const bool odd = h % 2 == 1;
+    switch (wave) {
+    case Wave::Saw:
+        return 2.0 / (std::numbers::pi * h);
+    case Wave::Square:
+        return odd ? 4.0 / (std::numbers::pi * h) : 0.0;
+    case Wave::Triangle:
+        return odd ? (h % 4 == 1 ? 8.0 : -8.0) / (std::numbers::pi * std::numbers::pi * h * h)
+                   : 0.0;
+    case Wave::Sine:
+        return h == 1 ? 1.0 : 0.0;
+    }
+    return 0.0;
 }
 
 // The wave's Fourier series, faded out near Nyquist so that a sweeping pitch never switches a
@@ -30,13 +62,7 @@ double bandLimited(Wave wave, double phase, double frequency, int maxHarmonics) 
         const double partial = h * frequency;
         if (partial >= kNyquistGuard)
             break;
-        double weight = 0.0;
-        if (wave == Wave::Saw)
-            weight = 2.0 / (std::numbers::pi * h);
-        else if (h % 2 == 1 && wave == Wave::Square)
-            weight = 4.0 / (std::numbers::pi * h);
-        else if (h % 2 == 1) // Triangle
-            weight = (h % 4 == 1 ? 8.0 : -8.0) / (std::numbers::pi * std::numbers::pi * h * h);
+        const double weight = harmonicWeight(wave, h);
         const double taper = std::min(1.0, (kNyquistGuard - partial) / (0.05 * kSampleRate));
         sum += taper * weight * current;
         const double next = 2.0 * c * current - previous;
@@ -95,14 +121,6 @@ void filter(Signal& signal, const Curve& corner, double q, FilterKind kind) {
 
 } // namespace
 
-std::size_t sampleAt(double seconds) {
-    return static_cast<std::size_t>(std::lround(std::max(0.0, seconds) * kSampleRate));
-}
-
-double durationOf(const Signal& signal) {
-    return timeOf(signal.size());
-}
-
 Signal silence(double seconds) {
     return Signal(sampleAt(seconds), 0.0);
 }
@@ -150,21 +168,6 @@ Curve envelope(double attack, double hold, double release) {
         if (t < attack + hold + release)
             return raisedCosine(1.0 - (t - attack - hold) / release);
         return 0.0;
-    };
-}
-
-Curve gate(double rate, double duty, double edge) {
-    return [=](double t) {
-        const double period = 1.0 / rate;
-        const double on = duty * period;
-        const double p = std::fmod(t, period);
-        if (p >= on)
-            return 0.0;
-        if (p < edge)
-            return raisedCosine(p / edge);
-        if (p > on - edge)
-            return raisedCosine((on - p) / edge);
-        return 1.0;
     };
 }
 
@@ -240,13 +243,6 @@ void highpass(Signal& signal, const Curve& cutoff, double q) {
 
 void bandpass(Signal& signal, const Curve& centre, double q) {
     filter(signal, centre, q, FilterKind::Bandpass);
-}
-
-double peakOf(const Signal& signal) {
-    double peak = 0.0;
-    for (double s : signal)
-        peak = std::max(peak, std::abs(s));
-    return peak;
 }
 
 void finish(Signal& signal, double peakDb) {

@@ -15,8 +15,6 @@ constexpr int kSampleRate = 44100;
 using Signal = std::vector<double>;
 using Curve = std::function<double(double seconds)>;
 
-std::size_t sampleAt(double seconds);
-double durationOf(const Signal& signal);
 Signal silence(double seconds);
 
 // Reproducible noise: the same seed always gives the same numbers.
@@ -39,7 +37,6 @@ Curve linear(double from, double to, double seconds);
 Curve glide(double from, double to, double seconds); // equal ratios per step: pitch sweeps
 Curve wobble(Curve base, double rate, double depth); // base * (1 + depth * sin)
 Curve envelope(double attack, double hold, double release);
-Curve gate(double rate, double duty, double edge); // repeating on/off pulses with soft edges
 
 enum class Wave { Sine, Triangle, Square, Saw };
 
@@ -58,8 +55,6 @@ void mixInto(Signal& target, const Signal& source, double atSeconds, double gain
 void lowpass(Signal& signal, const Curve& cutoff, double q = 0.707);
 void highpass(Signal& signal, const Curve& cutoff, double q = 0.707);
 void bandpass(Signal& signal, const Curve& centre, double q);
-
-double peakOf(const Signal& signal);
 
 // Last step for every recording: no DC, soft edges, peak at peakDb (dBFS).
 void finish(Signal& signal, double peakDb);

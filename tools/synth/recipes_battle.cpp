@@ -22,10 +22,12 @@ Signal phaserBarrage() {
 }
 
 Signal phaserTorpedoBarrage() {
+    // Two beams, with torpedoes going out in the pause between them and under the second.
     Rng rng(0xB0B0);
-    Signal s = phaserBeam(3.2, 230.0, rng);
-    for (const double at : {0.7, 1.8, 2.9})
-        mixInto(s, torpedoLaunch(1.0, rng), at, 0.8);
+    Signal s = phaserBeam(1.4, 230.0, rng);
+    mixInto(s, phaserBeam(1.6, 250.0, rng), 2.3);
+    for (const double at : {1.3, 1.75, 3.0})
+        mixInto(s, torpedoLaunch(0.9, rng), at, 0.6);
     return s;
 }
 

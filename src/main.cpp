@@ -3,11 +3,10 @@
 #include "panels/panels.h"
 #include "sound/cue_player.h"
 
-#include <QApplication>
 #include <cstdio>
+#include <QApplication>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     if (!app::displayAvailable()) {
         std::fputs("orvane-sound-modual: no display to open; set DISPLAY, or run it headless "
                    "with: xvfb-run -a make run\n",

@@ -1,19 +1,17 @@
 #include "app/ending.h"
 
-#include <QCoreApplication>
 #include <cstdlib>
+#include <QCoreApplication>
 
 namespace app {
 
-void endProgram()
-{
+void endProgram() {
     // The event loop returns without handling anything further; main() then
     // destroys every window, shown, hidden or never shown.
     QCoreApplication::exit(0);
 }
 
-bool displayAvailable()
-{
+bool displayAvailable() {
     auto set = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;

@@ -14,7 +14,9 @@ namespace app {
 const QString FrameWindow::caption = QStringLiteral("Orvane Sound Modual");
 
 namespace {
-constexpr int twips(int t) { return t / 15; }
+constexpr int twips(int t) {
+    return t / 15;
+}
 const QPoint designPlace(twips(915), twips(1005));
 const QSize designOuterSize(twips(8100), twips(7170));
 } // namespace
@@ -22,8 +24,7 @@ const QSize designOuterSize(twips(8100), twips(7170));
 FrameWindow::FrameWindow(const sound::CuePlayer& cues, QWidget* parent)
     : QMainWindow(parent)
     , cues_(cues)
-    , area_(new QMdiArea(this))
-{
+    , area_(new QMdiArea(this)) {
     setObjectName(QStringLiteral("MDIForm1"));
     setWindowTitle(caption);
     setWindowIcon(QIcon(QStringLiteral(":/orvane/icon.png")));
@@ -40,13 +41,11 @@ FrameWindow::FrameWindow(const sound::CuePlayer& cues, QWidget* parent)
     buildMenus();
 }
 
-FrameWindow::~FrameWindow()
-{
+FrameWindow::~FrameWindow() {
     delete about_; // a window of its own, not a child of the frame
 }
 
-void FrameWindow::buildMenus()
-{
+void FrameWindow::buildMenus() {
     auto action = [this](QWidget* menu, const char* name, const QString& text,
                          const QKeySequence& shortcut = {}) {
         auto* a = new QAction(text, menu);
@@ -66,8 +65,10 @@ void FrameWindow::buildMenus()
     QMenu* sound = menuBar()->addMenu(QStringLiteral("&Sound Moduals"));
     sound->setObjectName(QStringLiteral("mnuSound"));
     action(sound, "mnuMain", QStringLiteral("&Main Sounds"), QKeySequence(Qt::CTRL | Qt::Key_M));
-    action(sound, "mnuBattle", QStringLiteral("&Battle Sounds"), QKeySequence(Qt::CTRL | Qt::Key_B));
-    action(sound, "mnuBridge", QStringLiteral("Bri&dge Sounds"), QKeySequence(Qt::CTRL | Qt::Key_D));
+    action(sound, "mnuBattle", QStringLiteral("&Battle Sounds"),
+           QKeySequence(Qt::CTRL | Qt::Key_B));
+    action(sound, "mnuBridge", QStringLiteral("Bri&dge Sounds"),
+           QKeySequence(Qt::CTRL | Qt::Key_D));
     action(sound, "mnuEngineering", QStringLiteral("&Engineering Sounds"),
            QKeySequence(Qt::CTRL | Qt::Key_E));
     for (const NavigationEntry& entry : navigationTable) {
@@ -84,8 +85,7 @@ void FrameWindow::buildMenus()
     connect(about, &QAction::triggered, this, &FrameWindow::showAbout);
 }
 
-void FrameWindow::start()
-{
+void FrameWindow::start() {
     move(designPlace);
     resize(designOuterSize);
     show();
@@ -96,8 +96,7 @@ void FrameWindow::start()
     switching_->show(PanelId::Form1);
 }
 
-void FrameWindow::showAbout()
-{
+void FrameWindow::showAbout() {
     if (!about_) {
         about_ = about::createAboutBox().release();
         about_->setAttribute(Qt::WA_DeleteOnClose); // its own close box removes it
@@ -108,8 +107,7 @@ void FrameWindow::showAbout()
     about_->activateWindow();
 }
 
-void FrameWindow::updateTitle()
-{
+void FrameWindow::updateTitle() {
     // Keep the front panel's name in the title after every show, switch and hide.
     const std::optional<PanelId> front = switching_->active();
     QWidget* panel = front ? switching_->panel(*front) : nullptr;
@@ -117,8 +115,7 @@ void FrameWindow::updateTitle()
                          : caption);
 }
 
-void FrameWindow::closeEvent(QCloseEvent* event)
-{
+void FrameWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     endProgram();
 }

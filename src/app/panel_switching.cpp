@@ -7,8 +7,8 @@
 namespace app {
 
 namespace {
-constexpr auto F1 = PanelId::Form1, F2 = PanelId::Form2, F3 = PanelId::Form3,
-               F4 = PanelId::Form4, F5 = PanelId::Form5;
+constexpr auto F1 = PanelId::Form1, F2 = PanelId::Form2, F3 = PanelId::Form3, F4 = PanelId::Form4,
+               F5 = PanelId::Form5;
 constexpr auto Show = NavAction::Show, Switch = NavAction::Switch;
 constexpr std::optional<PanelId> Menu;
 } // namespace
@@ -16,61 +16,47 @@ constexpr std::optional<PanelId> Menu;
 // A sound panel's four jump buttons lead to the panel their group names; the one
 // naming its own panel only shows it again.
 const std::array<NavigationEntry, 25> navigationTable{{
-    {Menu, "mnuMain", Show, F2},
-    {Menu, "mnuBattle", Show, F4},
-    {Menu, "mnuBridge", Show, F3},
-    {Menu, "mnuEngineering", Show, F5},
+    {Menu, "mnuMain", Show, F2},   {Menu, "mnuBattle", Show, F4},
+    {Menu, "mnuBridge", Show, F3}, {Menu, "mnuEngineering", Show, F5},
     {F1, "Command2", Switch, F2}, // "Open"
     {F2, "Command2", Switch, F1}, // "Close"
-    {F2, "Command3", Switch, F4},
-    {F2, "Command7", Switch, F3},
-    {F2, "Command8", Show, F2},
-    {F2, "Command18", Switch, F5},
-    {F3, "Command2", Switch, F1},
-    {F3, "Command3", Switch, F4},
-    {F3, "Command7", Show, F3},
-    {F3, "Command8", Switch, F2},
-    {F3, "Command18", Switch, F5},
-    {F4, "Command2", Switch, F1},
-    {F4, "Command3", Show, F4},
-    {F4, "Command7", Switch, F3},
-    {F4, "Command8", Switch, F2},
-    {F4, "Command18", Switch, F5},
-    {F5, "Command2", Switch, F1},
-    {F5, "Command3", Switch, F4},
-    {F5, "Command7", Switch, F3},
-    {F5, "Command8", Switch, F2},
+    {F2, "Command3", Switch, F4},  {F2, "Command7", Switch, F3},
+    {F2, "Command8", Show, F2},    {F2, "Command18", Switch, F5},
+    {F3, "Command2", Switch, F1},  {F3, "Command3", Switch, F4},
+    {F3, "Command7", Show, F3},    {F3, "Command8", Switch, F2},
+    {F3, "Command18", Switch, F5}, {F4, "Command2", Switch, F1},
+    {F4, "Command3", Show, F4},    {F4, "Command7", Switch, F3},
+    {F4, "Command8", Switch, F2},  {F4, "Command18", Switch, F5},
+    {F5, "Command2", Switch, F1},  {F5, "Command3", Switch, F4},
+    {F5, "Command7", Switch, F3},  {F5, "Command8", Switch, F2},
     {F5, "Command18", Show, F5},
 }};
 
 PanelSwitching::PanelSwitching(QMdiArea* area, Factory factory, QObject* parent)
     : QObject(parent)
     , area_(area)
-    , factory_(std::move(factory))
-{
+    , factory_(std::move(factory)) {
+    // Panels are maximised once and stay so: activating one must not restore the others.
+    area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
 }
 
-QMdiSubWindow* PanelSwitching::subWindow(PanelId id) const
-{
+QMdiSubWindow* PanelSwitching::subWindow(PanelId id) const {
     return windows_[static_cast<std::size_t>(id)];
 }
 
-QWidget* PanelSwitching::panel(PanelId id) const
-{
+QWidget* PanelSwitching::panel(PanelId id) const {
     QMdiSubWindow* window = subWindow(id);
     return window ? window->widget() : nullptr;
 }
 
-std::optional<PanelId> PanelSwitching::idOf(const QMdiSubWindow* window) const
-{
+std::optional<PanelId> PanelSwitching::idOf(const QMdiSubWindow* window) const {
     for (PanelId id : panels::allPanels)
         if (window && subWindow(id) == window)
             return id;
     return std::nullopt;
 }
 
-QMdiSubWindow* PanelSwitching::create(PanelId id)
-{
+QMdiSubWindow* PanelSwitching::create(PanelId id) {
     std::unique_ptr<QWidget> widget = factory_(id);
     QWidget* content = widget.get();
     // No title bar, system menu or buttons of its own, not even merged into the menu bar.
@@ -89,28 +75,25 @@ QMdiSubWindow* PanelSwitching::create(PanelId id)
     return window;
 }
 
-void PanelSwitching::show(PanelId id)
-{
+void PanelSwitching::show(PanelId id) {
     QMdiSubWindow* window = subWindow(id);
     if (!window)
         window = create(id);
-    if (window->isHidden())
+    if (window->isHidden() || !window->isMaximized())
         window->showMaximized();
     window->raise();
     area_->setActiveSubWindow(window);
     emit changed();
 }
 
-void PanelSwitching::hide(PanelId id)
-{
+void PanelSwitching::hide(PanelId id) {
     if (QMdiSubWindow* window = subWindow(id)) {
         window->hide();
         emit changed();
     }
 }
 
-void PanelSwitching::switchPanels(PanelId from, PanelId to)
-{
+void PanelSwitching::switchPanels(PanelId from, PanelId to) {
     // The new panel is in front and active before the old one goes, so the
     // frame never shows an empty client area.
     show(to);
@@ -118,16 +101,14 @@ void PanelSwitching::switchPanels(PanelId from, PanelId to)
         hide(from);
 }
 
-void PanelSwitching::run(const NavigationEntry& entry)
-{
+void PanelSwitching::run(const NavigationEntry& entry) {
     if (entry.action == NavAction::Switch && entry.on)
         switchPanels(*entry.on, entry.target);
     else
         show(entry.target);
 }
 
-QList<PanelId> PanelSwitching::visibleStack() const
-{
+QList<PanelId> PanelSwitching::visibleStack() const {
     QList<PanelId> stack;
     const QList<QMdiSubWindow*> windows = area_->subWindowList(QMdiArea::StackingOrder);
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
@@ -136,8 +117,7 @@ QList<PanelId> PanelSwitching::visibleStack() const
     return stack;
 }
 
-std::optional<PanelId> PanelSwitching::active() const
-{
+std::optional<PanelId> PanelSwitching::active() const {
     return idOf(area_->activeSubWindow());
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 #include "panels/panels.h"
 
-#include <QList>
-#include <QObject>
-#include <QPointer>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QList>
+#include <QObject>
+#include <QPointer>
 
 class QMdiArea;
 class QMdiSubWindow;

@@ -5,17 +5,13 @@
 namespace sound {
 
 CuePlayer::CuePlayer(CommandSender send)
-    : send_(send ? std::move(send) : CommandSender(&mciExecute))
-{
-}
+    : send_(send ? std::move(send) : CommandSender(&mciExecute)) {}
 
-QString CuePlayer::commandText(const QString& fileName)
-{
+QString CuePlayer::commandText(const QString& fileName) {
     return QStringLiteral("Play c:\\brivo-fx\\") + fileName;
 }
 
-void CuePlayer::play(const QString& fileName) const
-{
+void CuePlayer::play(const QString& fileName) const {
     const QByteArray command = commandText(fileName).toLocal8Bit();
     // The status is the interface's business; a failed play leaves the panel as it was.
     [[maybe_unused]] const std::int16_t status = send_(command.constData());

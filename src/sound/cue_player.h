@@ -1,8 +1,8 @@
 #pragma once
-#include <QByteArray>
-#include <QString>
 #include <cstdint>
 #include <functional>
+#include <QByteArray>
+#include <QString>
 
 namespace sound {
 

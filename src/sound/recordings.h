@@ -1,7 +1,7 @@
 #pragma once
+#include <array>
 #include <QString>
 #include <QStringList>
-#include <array>
 
 namespace sound {
 

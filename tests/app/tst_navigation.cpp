@@ -1,0 +1,145 @@
+#include "frame_fixture.h"
+#include "navigation_cases.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+using panels::PanelId;
+
+namespace {
+
+PanelId panelId(const QString& name) {
+    return static_cast<PanelId>(name.mid(4).toInt() - 1);
+}
+
+QString captionOf(const QString& panel) {
+    static const QMap<QString, QString> captions{{"Form1", "Power Off"},
+                                                 {"Form2", "Main Sounds"},
+                                                 {"Form3", "Bridge Sounds"},
+                                                 {"Form4", "Battle Sounds"},
+                                                 {"Form5", "Engineering Sounds"}};
+    return captions.value(panel);
+}
+
+QStringList shownPanels(app::FrameWindow& frame) {
+    QStringList names;
+    for (PanelId id : frame.switching().visibleStack())
+        names << panels::panelName(id);
+    return names;
+}
+
+// Carries out one step as the user would: a menu item or a click on a panel's button.
+void perform(FrameFixture& f, const QString& step) {
+    if (step.startsWith(QLatin1String("mnu"))) {
+        QAction* item = f.menuItem(step);
+        QVERIFY2(item, qPrintable(step));
+        item->trigger();
+        return;
+    }
+    const QStringList parts = step.split(QLatin1Char('.'));
+    QVERIFY2(f.click(panelId(parts[0]), parts[1]), qPrintable(step + " is not clickable"));
+}
+
+void addNavigationRows(bool menuOnly = false) {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("shown");
+    for (const NavigationCase& c : navigationCases())
+        if (!menuOnly || c.action.startsWith(QLatin1String("mnu")))
+            QTest::newRow(c.name) << c.steps << c.action << c.shown;
+}
+
+} // namespace
+
+class NavigationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void shownPanelsAfterClick_data() { addNavigationRows(); }
+    void shownPanelsAfterClick();
+    void titleNamesFrontPanel_data() { addNavigationRows(); }
+    void titleNamesFrontPanel();
+    void shortcuts_data() { addNavigationRows(true); }
+    void shortcuts();
+    void sameWindowComesBack();
+    void showingActivePanelChangesNothing();
+};
+
+void NavigationTest::shownPanelsAfterClick() {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, action);
+    QFETCH(QStringList, shown);
+    FrameFixture f;
+    for (const QString& step : steps)
+        perform(f, step);
+    perform(f, action);
+
+    QCOMPARE(shownPanels(f.frame), shown);
+    QCOMPARE(panels::panelName(*f.frame.switching().active()), shown.first());
+    QWidget* front = f.panel(panelId(shown.first()));
+    QVERIFY(front->isVisible());
+    QVERIFY(front->parentWidget()->isMaximized());
+    for (PanelId id : panels::allPanels)
+        if (QWidget* p = f.panel(id); p && !shown.contains(panels::panelName(id)))
+            QVERIFY2(p->isHidden() || !p->isVisible(), qPrintable(panels::panelName(id)));
+    QVERIFY(!f.sent.size()); // changing panels never plays anything
+}
+
+void NavigationTest::titleNamesFrontPanel() {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, action);
+    QFETCH(QStringList, shown);
+    FrameFixture f;
+    for (const QString& step : steps + QStringList{action}) {
+        perform(f, step);
+        const QString front = panels::panelName(*f.frame.switching().active());
+        QCOMPARE(f.frame.windowTitle(),
+                 QStringLiteral("Orvane Sound Modual - [%1]").arg(captionOf(front)));
+    }
+    QCOMPARE(f.frame.windowTitle(),
+             QStringLiteral("Orvane Sound Modual - [%1]").arg(captionOf(shown.first())));
+}
+
+void NavigationTest::shortcuts() {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, action);
+    QFETCH(QStringList, shown);
+    static const QMap<QString, Qt::Key> keys{{"mnuMain", Qt::Key_M},
+                                             {"mnuBattle", Qt::Key_B},
+                                             {"mnuBridge", Qt::Key_D},
+                                             {"mnuEngineering", Qt::Key_E}};
+    FrameFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(&f.frame));
+    for (const QString& step : steps)
+        perform(f, step);
+    QVERIFY(keys.contains(action));
+    QTest::keyClick(&f.frame, keys[action], Qt::ControlModifier);
+    QCOMPARE(shownPanels(f.frame), shown);
+}
+
+void NavigationTest::sameWindowComesBack() {
+    FrameFixture f;
+    QWidget* powerOff = f.panel(PanelId::Form1);
+    perform(f, QStringLiteral("Form1.Command2"));
+    QWidget* main = f.panel(PanelId::Form2);
+    QVERIFY(powerOff->isHidden() || !powerOff->isVisible());
+    perform(f, QStringLiteral("Form2.Command2"));
+    QCOMPARE(f.panel(PanelId::Form1), powerOff);
+    perform(f, QStringLiteral("Form1.Command2"));
+    QCOMPARE(f.panel(PanelId::Form2), main);
+    QCOMPARE(f.frame.mdiArea()->subWindowList().size(), 2);
+}
+
+void NavigationTest::showingActivePanelChangesNothing() {
+    FrameFixture f;
+    perform(f, QStringLiteral("mnuBattle"));
+    const QList<QMdiSubWindow*> before = f.frame.mdiArea()->subWindowList(QMdiArea::StackingOrder);
+    const QString title = f.frame.windowTitle();
+    perform(f, QStringLiteral("mnuBattle"));
+    perform(f, QStringLiteral("Form4.Command3"));
+    QCOMPARE(f.frame.mdiArea()->subWindowList(QMdiArea::StackingOrder), before);
+    QCOMPARE(f.frame.windowTitle(), title);
+    QCOMPARE(shownPanels(f.frame), (QStringList{"Form4", "Form1"}));
+}
+
+QTEST_MAIN(NavigationTest)
+#include "tst_navigation.moc"

@@ -1,14 +1,106 @@
 #include "about/about_box.h"
 
+#include "about/art.h"
+#include "about/program_icon.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+
 namespace about {
 
-std::unique_ptr<QWidget> createAboutBox()
-{
-    auto box = std::make_unique<QWidget>();
+namespace {
+
+// Form6's design size is its outer size, title bar and borders included; the window
+// manager's frame is known only once the window is up.
+class AboutBox : public QWidget {
+public:
+    explicit AboutBox(QSize outerSize)
+        : outerSize_(outerSize) {
+        resize(outerSize);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (fitted_ || event->spontaneous())
+            return;
+        fitted_ = true;
+        const QSize frameExtra = frameGeometry().size() - size();
+        if (!frameExtra.isEmpty())
+            resize(outerSize_ - frameExtra);
+    }
+
+private:
+    QSize outerSize_;
+    bool fitted_ = false;
+};
+
+QRect twips(int left, int top, int width, int height) {
+    return {left / 15, top / 15, width / 15, height / 15};
+}
+
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QLabel* addPicture(QWidget* box, const char* name, const char* file, const QRect& place,
+                   bool stretch) {
+    auto* picture = new QLabel(box);
+    picture->setObjectName(QString::fromLatin1(name));
+    picture->setGeometry(place);
+    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picture->setScaledContents(stretch);
+    picture->setPixmap(QPixmap(QString::fromLatin1(file)));
+    return picture;
+}
+
+QLabel* addText(QWidget* box, const char* name, const QString& text, const QColor& colour,
+                const QRect& place) {
+    auto* label = new QLabel(text, box);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(place);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setFont(QFont(QStringLiteral("Crillee It BT"), 12, QFont::Normal));
+    label->setAutoFillBackground(true);
+    setColour(label, QPalette::WindowText, colour);
+    return label;
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> createAboutBox() {
+    const QRect place = twips(930, 1260, 8070, 6750);
+    auto box = std::make_unique<AboutBox>(place.size());
     box->setObjectName(QStringLiteral("Form6"));
     box->setWindowTitle(QStringLiteral("Orvane Sound Modual About Box"));
-    box->move(930 / 15, 1260 / 15);
-    box->resize(8070 / 15, 6750 / 15);
+    box->setWindowIcon(programIcon());
+    box->setAttribute(Qt::WA_QuitOnClose, false); // closing it never ends the program
+    box->setAutoFillBackground(true);
+    setColour(box.get(), QPalette::Window, Qt::black);
+    box->move(place.topLeft());
+
+    // Made back to front: each control lies above the ones made before it.
+    addPicture(box.get(), "Image1", art::viewscreen, twips(2760, 2640, 2535, 1695), true);
+    addPicture(box.get(), "Image2", art::sidePanel, twips(6240, 120, 1710, 1695), true);
+    addPicture(box.get(), "Image3", art::emblem, twips(120, 120, 1950, 1650), false);
+    addText(box.get(), "Label1",
+            QStringLiteral("Orvane Sound Modual, version 1.0. Sounds, console and pictures "
+                           "by the Orvane crew."),
+            QColor(255, 0, 0), twips(1200, 1920, 5775, 615));
+    addText(box.get(), "Label2",
+            QStringLiteral("More sound moduals are on their way: later versions will follow "
+                           "with new panels and new sounds. Stand by."),
+            QColor(0, 0, 255), twips(1320, 4440, 5535, 855));
+
+    auto* login = new QPushButton(QStringLiteral("Log into The Orvane Sound Modual."), box.get());
+    login->setObjectName(QStringLiteral("Command1"));
+    login->setGeometry(twips(2280, 5880, 3495, 375));
+    setColour(login, QPalette::Button, Qt::white);
+    QObject::connect(login, &QPushButton::clicked, box.get(), &QWidget::hide);
     return box;
 }
 

@@ -78,6 +78,18 @@ std::vector<double> powerSpectrum(const std::vector<double>& samples, std::size_
     return power;
 }
 
+// RMS of consecutive frames of the given length.
+std::vector<double> frameLevels(const std::vector<double>& samples, std::size_t frame) {
+    std::vector<double> levels;
+    for (std::size_t start = 0; start + frame <= samples.size(); start += frame) {
+        double energy = 0.0;
+        for (std::size_t i = start; i < start + frame; ++i)
+            energy += samples[i] * samples[i];
+        levels.push_back(std::sqrt(energy / static_cast<double>(frame)));
+    }
+    return levels;
+}
+
 } // namespace
 
 std::optional<Recording> readWav(const QString& path, QString* error) {
@@ -141,6 +153,49 @@ QStringList problemsWith(const Recording& r) {
     if (toDb(std::abs(mean)) > kMaxDcDb)
         problems << QStringLiteral("DC offset %1").arg(mean, 0, 'g', 3);
     return problems;
+}
+
+int burstCount(const Recording& r) {
+    const std::vector<double> levels = frameLevels(r.samples, std::size_t(r.sampleRate) / 200);
+    const double loudest = levels.empty() ? 0.0 : *std::max_element(levels.begin(), levels.end());
+    int bursts = 0;
+    bool sounding = false;
+    for (double level : levels) {
+        if (!sounding && level > loudest * 0.1) {
+            sounding = true;
+            ++bursts;
+        } else if (sounding && level < loudest * 0.01) {
+            sounding = false;
+        }
+    }
+    return bursts;
+}
+
+double centroidTrend(const Recording& r) {
+    constexpr std::size_t kFrame = 1024;
+    const std::vector<double> levels = frameLevels(r.samples, kFrame);
+    const double loudest = levels.empty() ? 0.0 : *std::max_element(levels.begin(), levels.end());
+    std::vector<double> centroids;
+    std::vector<std::complex<double>> buffer(kFrame);
+    for (std::size_t f = 0; f < levels.size(); ++f) {
+        if (levels[f] < loudest * 0.1)
+            continue;
+        for (std::size_t i = 0; i < kFrame; ++i)
+            buffer[i] = r.samples[f * kFrame + i];
+        fft(buffer);
+        double weighted = 0.0, total = 0.0;
+        for (std::size_t k = 1; k < kFrame / 2; ++k) {
+            weighted += static_cast<double>(k) * std::norm(buffer[k]);
+            total += std::norm(buffer[k]);
+        }
+        centroids.push_back(weighted / total);
+    }
+    const std::size_t third = centroids.size() / 3;
+    if (third == 0)
+        return 1.0;
+    const double early = std::accumulate(centroids.begin(), centroids.begin() + long(third), 0.0);
+    const double late = std::accumulate(centroids.end() - long(third), centroids.end(), 0.0);
+    return late / early;
 }
 
 std::vector<double> bandProfile(const Recording& r) {

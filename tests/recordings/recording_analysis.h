@@ -23,6 +23,13 @@ std::optional<Recording> readWav(const QString& path, QString* error);
 // Every way the recording falls short of what the sound folder promises; empty if none.
 QStringList problemsWith(const Recording& recording);
 
+// Separate bursts of sound: stretches that rise within 20 dB of the loudest moment, parted by
+// gaps that fall 40 dB below it.
+int burstCount(const Recording& recording);
+// How the spectral centroid moves over the sounding part: the late third's mean centroid over
+// the early third's; above 1 the sound rises in pitch, below 1 it falls.
+double centroidTrend(const Recording& recording);
+
 // Power in third-octave bands from 50 Hz to 16 kHz, in dB relative to the total, so that
 // loudness does not count, only the spectrum's shape.
 std::vector<double> bandProfile(const Recording& recording);

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 using recordings::Recording;
@@ -29,12 +30,11 @@ Recording cleanTone(double seconds = 1.0, double frequency = 440.0) {
     return r;
 }
 
-Recording whiteNoise(unsigned seed) {
-    Recording r = cleanTone();
-    std::uint32_t state = seed;
+Recording whiteNoise(std::uint32_t seed) {
+    Recording r{44100, 1, true, std::vector<double>(44100)};
     for (double& s : r.samples) {
-        state = state * 1664525u + 1013904223u;
-        s *= static_cast<double>(state >> 8) / double(1 << 24) * 2.0 - 1.0;
+        seed = seed * 1664525u + 1013904223u;
+        s = 0.5 * (static_cast<double>(seed >> 8) / double(1 << 24) * 2.0 - 1.0);
     }
     return r;
 }
@@ -58,6 +58,10 @@ private slots:
     void recordingMeetsTheBounds_data();
     void recordingMeetsTheBounds();
     void everyPairSoundsDifferent();
+    void burstsAreCountable_data();
+    void burstsAreCountable();
+    void pitchMovesTheRightWay_data();
+    void pitchMovesTheRightWay();
 
     void boundsCatchAFaultyRecording_data();
     void boundsCatchAFaultyRecording();
@@ -105,6 +109,37 @@ void TestRecordings::everyPairSoundsDifferent() {
     }
     qInfo("closest pair: %s, %.2f dB apart", qPrintable(closestPair), closest);
     QVERIFY2(alike.isEmpty(), qPrintable("too alike: " + alike.join(", ")));
+}
+
+void TestRecordings::burstsAreCountable_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("bursts");
+    QTest::newRow("klaxon whoops three times") << "redalert.wav" << 3;
+    QTest::newRow("door opens, then closes") << "DOORLONG.wav" << 2;
+    QTest::newRow("error buzzes twice") << "AMBBRDG7.wav" << 2;
+    QTest::newRow("message: short-short-long, twice") << "inmesage.wav" << 6;
+    QTest::newRow("ambience never stops") << "ENTAMBNT.wav" << 1;
+}
+
+void TestRecordings::burstsAreCountable() {
+    QFETCH(QString, name);
+    QFETCH(int, bursts);
+    QCOMPARE(recordings::burstCount(readOrFail(name)), bursts);
+}
+
+void TestRecordings::pitchMovesTheRightWay_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("rising");
+    QTest::newRow("hailing whistle climbs") << "hailfreq.wav" << true;
+    QTest::newRow("transporter shimmer climbs") << "MATERIL1.wav" << true;
+    QTest::newRow("view screen blip falls") << "viewoff.wav" << false;
+}
+
+void TestRecordings::pitchMovesTheRightWay() {
+    QFETCH(QString, name);
+    QFETCH(bool, rising);
+    const double trend = recordings::centroidTrend(readOrFail(name));
+    QVERIFY2(rising ? trend > 1.25 : trend < 0.8, qPrintable(QString::number(trend)));
 }
 
 void TestRecordings::boundsCatchAFaultyRecording_data() {

@@ -11,7 +11,7 @@ namespace about {
 
 namespace {
 
-// Form6's design size is its outer size, title bar and borders included; the window
+// Form6 is sized from the outside, title bar and borders included; the window
 // manager's frame is known only once the window is up.
 class AboutBox : public QWidget {
 public:

@@ -1,0 +1,201 @@
+#include "app/frame_fixture.h"
+#include "panel_fixture.h"
+#include "panels/console_layout.h"
+#include "panels/panel_tables.h"
+#include "support/console_cases.h"
+
+#include <QFontInfo>
+
+using panels::PanelId;
+
+class PanelBehaviourTest : public QObject {
+    Q_OBJECT
+private slots:
+    void window_data() { addPanelRows(); }
+    void window();
+    void everyControlIsStacked_data() { addPanelRows(); }
+    void everyControlIsStacked();
+    void defaultButton_data() { addPanelRows(); }
+    void defaultButton();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void jumpButtonsLieInFrontOfTheirGroups_data();
+    void jumpButtonsLieInFrontOfTheirGroups();
+    void jumpOverBridgeSoundsSwitchesPanels();
+    void nothingMovesWhenTheFrameShrinks();
+    void consoleFaceIsBoldItalic();
+
+private:
+    static void addPanelRows();
+};
+
+void PanelBehaviourTest::addPanelRows() {
+    QTest::addColumn<PanelId>("panel");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("powerIsDefault");
+    for (const support::PanelCase& c : support::panelCases())
+        QTest::newRow(c.caption) << c.panel << QString::fromLatin1(c.caption) << c.powerIsDefault;
+}
+
+void PanelBehaviourTest::window() {
+    QFETCH(PanelId, panel);
+    QFETCH(QString, caption);
+    PanelFixture f(panel);
+    QCOMPARE(f.panel->objectName(), panels::panelName(panel));
+    QCOMPARE(f.panel->windowTitle(), caption);
+    for (QPushButton* b : f.panel->findChildren<QPushButton*>())
+        QVERIFY2(b->isEnabled() && b->focusPolicy() & Qt::ClickFocus, qPrintable(b->objectName()));
+}
+
+void PanelBehaviourTest::everyControlIsStacked() {
+    QFETCH(PanelId, panel);
+    const QStringList problems = panels::tableProblems(panels::consoleTable(panel));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1String("; "))));
+}
+
+void PanelBehaviourTest::defaultButton() {
+    QFETCH(PanelId, panel);
+    QFETCH(bool, powerIsDefault);
+    PanelFixture f(panel);
+    QPushButton* power = f.button("Command1");
+    QVERIFY(power);
+    QCOMPARE(power->isDefault(), powerIsDefault);
+    for (QPushButton* b : f.panel->findChildren<QPushButton*>())
+        QVERIFY2(b == power || !b->isDefault(), qPrintable(b->objectName()));
+
+    // Drawn as such: the same button looks different where it is not the default.
+    PanelFixture battle(PanelId::Form4);
+    const bool looksLikeBattle =
+        power->grab().toImage() == battle.button("Command1")->grab().toImage();
+    QCOMPARE(looksLikeBattle, !powerIsDefault);
+}
+
+void PanelBehaviourTest::enterPressesTheFocusedButton_data() {
+    QTest::addColumn<PanelId>("panel");
+    QTest::addColumn<QString>("focus"); // empty: no button has the focus
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("endRequests");
+    QTest::addColumn<QByteArrayList>("sent");
+    const QByteArrayList none;
+    QTest::newRow("Power Off, no focus")
+        << PanelId::Form1 << "" << int(Qt::Key_Return) << 1 << none;
+    QTest::newRow("Bridge, keypad Enter")
+        << PanelId::Form3 << "" << int(Qt::Key_Enter) << 1 << none;
+    QTest::newRow("Battle has no default")
+        << PanelId::Form4 << "" << int(Qt::Key_Return) << 0 << none;
+    QTest::newRow("Main, on Turbo Lift") << PanelId::Form2 << "Command9" << int(Qt::Key_Return) << 0
+                                         << QByteArrayList{"Play c:\\brivo-fx\\TRBOLFTL.wav"};
+    QTest::newRow("Battle, on Power")
+        << PanelId::Form4 << "Command1" << int(Qt::Key_Return) << 1 << none;
+    QTest::newRow("Engineering, on a blank")
+        << PanelId::Form5 << "Command14" << int(Qt::Key_Return) << 0 << none;
+    QTest::newRow("Engineering, on Close")
+        << PanelId::Form5 << "Command2" << int(Qt::Key_Enter) << 0 << none;
+}
+
+void PanelBehaviourTest::enterPressesTheFocusedButton() {
+    QFETCH(PanelId, panel);
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, endRequests);
+    QFETCH(QByteArrayList, sent);
+    PanelFixture f(panel);
+    f.panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.panel.get()));
+    QWidget* target = f.panel.get();
+    if (!focus.isEmpty()) {
+        target = f.button(qPrintable(focus));
+        QVERIFY(target);
+    }
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+    QTest::keyClick(target, Qt::Key(key));
+    QCOMPARE(f.endRequests, endRequests);
+    QCOMPARE(f.sent, sent);
+    if (!focus.isEmpty()) // the focused button was the one pressed
+        QCOMPARE(f.panel->focusWidget(), target);
+}
+
+void PanelBehaviourTest::jumpButtonsLieInFrontOfTheirGroups_data() {
+    QTest::addColumn<PanelId>("panel");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QRect>("twips");
+    for (const support::PanelCase& c : support::panelCases()) {
+        if (!support::isSoundPanel(c.panel))
+            continue;
+        QTest::addRow("%s, Bridge Sounds", c.caption) << c.panel << "Command7"
+                                                      << "Frame3" << QRect(3120, 4800, 1095, 195);
+        QTest::addRow("%s, Main Sounds", c.caption) << c.panel << "Command8"
+                                                    << "Frame4" << QRect(1200, 5760, 1095, 195);
+    }
+}
+
+void PanelBehaviourTest::jumpButtonsLieInFrontOfTheirGroups() {
+    QFETCH(PanelId, panel);
+    QFETCH(QString, button);
+    QFETCH(QString, group);
+    QFETCH(QRect, twips);
+    PanelFixture f(panel);
+    QPushButton* b = f.button(qPrintable(button));
+    QVERIFY(b);
+    QCOMPARE(b->parentWidget(), f.panel.get());
+    QCOMPARE(b->geometry(), pixels(twips));
+    QWidget* frame = f.panel->findChild<QWidget*>(group);
+    QVERIFY(frame && frame->geometry().contains(b->geometry()));
+    QSignalSpy clicked(b, &QPushButton::clicked);
+    QCOMPARE(f.clickAt(b->geometry().center()), b);
+    QCOMPARE(clicked.size(), 1);
+}
+
+void PanelBehaviourTest::jumpOverBridgeSoundsSwitchesPanels() {
+    FrameFixture f;
+    f.frame.switching().show(PanelId::Form2);
+    QWidget* main = f.panel(PanelId::Form2);
+    QVERIFY(main);
+    QTRY_VERIFY(main->isVisible());
+    const QPoint centre = pixels(QRect(3120, 4800, 1095, 195)).center();
+    QWidget* target = main->childAt(centre);
+    QVERIFY(target);
+    QCOMPARE(target->objectName(), QStringLiteral("Command7"));
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(main, centre));
+    QCOMPARE(f.frame.switching().active(), PanelId::Form3);
+    QVERIFY(!main->isVisible());
+    QVERIFY(f.sent.isEmpty());
+}
+
+void PanelBehaviourTest::nothingMovesWhenTheFrameShrinks() {
+    PanelFixture f(PanelId::Form2);
+    const QList<QWidget*> controls = f.panel->findChildren<QWidget*>();
+    QList<QRect> before;
+    for (QWidget* w : controls)
+        before << w->geometry();
+    const QImage large = f.image();
+
+    f.panel->resize(150, 120);
+    for (int i = 0; i < controls.size(); ++i)
+        QCOMPARE(controls[i]->geometry(), before[i]);
+    const QImage small = f.image();
+    QCOMPARE(small.size(), QSize(150, 120));
+    QCOMPARE(small, large.copy(0, 0, 150, 120));
+}
+
+void PanelBehaviourTest::consoleFaceIsBoldItalic() {
+    PanelFixture f(PanelId::Form2);
+    QPushButton* alert = f.button("Command4");
+    QVERIFY(alert);
+    const QFont asked = alert->font();
+    QCOMPARE(asked.families().value(0), QStringLiteral("Crillee It BT"));
+    QCOMPARE(asked.pointSizeF(), 8.25);
+    const QFontInfo got(asked);
+    QVERIFY(got.bold());
+    QVERIFY(got.italic());
+    // The face itself, or the stand-in registered for it; never an arbitrary fallback.
+    QVERIFY2(QStringList({"Crillee It BT", "DejaVu Sans", "URW Gothic"}).contains(got.family()),
+             qPrintable(got.family()));
+    // Buttons with no face given keep the default font.
+    QCOMPARE(f.button("Command7")->font(), QFont());
+}
+
+QTEST_MAIN(PanelBehaviourTest)
+#include "tst_panel_behaviour.moc"

@@ -1,15 +1,25 @@
 #pragma once
 // The multimedia command-string interface: one line of command text in, a status out.
+//
+// The one command is "Play <path>": the verb in any letter case, one or more spaces, then a
+// path on drive c (optionally in double quotes), such as "Play c:\brivo-fx\redalert.wav".
+// The call starts the recording and returns at once; overlapping plays mix.
 #include <cstdint>
 
 namespace mci {
 enum Status : std::int16_t {
-    Ok = 0,
-    UnrecognisedCommand = 1,
-    FileNotFound = 2,
-    UnsupportedFile = 3,
-    NoAudioDevice = 4,
+    Ok = 0,                  // the recording has started (or starts as the output opens)
+    UnrecognisedCommand = 1, // empty text, a verb other than Play, or no path
+    FileNotFound = 2,        // no such file on drive c, or no folder for drive c on this host
+    UnsupportedFile = 3,     // not a regular, readable sound file in a format we decode
+    NoAudioDevice = 4,       // no sound server answers; the next play tries again
+    InvalidPath = 5,         // a drive other than c, or a path without a drive
 };
+
+// Prepares the default session ahead of the first play: opens the sound output and decodes
+// every WAV file of the given folder (command path form, e.g. "c:\brivo-fx") on a background
+// thread. Returns at once. Calling it is optional; calling it again does nothing.
+void prepare(const char* folder);
 } // namespace mci
 
 // Plays the recording the command names and returns at once.

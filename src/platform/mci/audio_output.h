@@ -1,0 +1,34 @@
+#pragma once
+// The seam between the mixer and the sound output.
+#include <cstddef>
+#include <cstdint>
+
+namespace mci {
+
+// What an output pulls frames from. Everything here runs on the output's own thread and must
+// not lock, allocate, free or block.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // Fills frames interleaved stereo frames.
+    virtual void render(float* out, std::size_t frames) noexcept = 0;
+    // True while voices play or wait to start.
+    virtual bool hasWork() const noexcept = 0;
+    // Frames of silence rendered since the last voice ended.
+    virtual std::size_t silentFrames() const noexcept = 0;
+    // Drops every voice, playing or waiting (the output has lost its device).
+    virtual void stopAll() noexcept = 0;
+};
+
+// Where the mixed frames go. The owner calls both functions from one thread, the producer's.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    // Ok when the output is playing, idle or opening; NoAudioDevice when nothing answers.
+    // May start opening the output but never waits for it.
+    virtual std::int16_t open(FrameSource& source) = 0;
+    // New voices are waiting: make the output pull them soon.
+    virtual void wake() = 0;
+};
+
+} // namespace mci

@@ -1,0 +1,24 @@
+#include "platform/mci/mci.h"
+
+#include "platform/mci/pulse_output.h"
+#include "platform/mci/session.h"
+
+namespace mci {
+
+namespace {
+// One session for the whole run; it closes the output (and so stops every sound) at exit.
+Session& defaultSession() {
+    static Session session(std::make_unique<PulseOutput>());
+    return session;
+}
+} // namespace
+
+void prepare(const char* folder) {
+    defaultSession().prepare(folder);
+}
+
+} // namespace mci
+
+std::int16_t mciExecute(const char* command) {
+    return mci::defaultSession().execute(command);
+}

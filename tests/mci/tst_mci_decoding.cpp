@@ -1,0 +1,197 @@
+// Every WAV variant reaches the output as the samples it holds; broken files fail cleanly.
+#include "fake_output.h"
+#include "mci/wav_fixtures.h"
+#include "platform/mci/decoder.h"
+#include "platform/mci/mixer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path hostPath(const QString& path) {
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+QByteArray wavHeader(quint32 riffSize, quint32 dataSize) {
+    QByteArray header;
+    auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            header.append(char((v >> (8 * i)) & 0xff));
+    };
+    auto u16 = [&](quint16 v) {
+        header.append(char(v & 0xff));
+        header.append(char(v >> 8));
+    };
+    header.append("RIFF");
+    u32(riffSize);
+    header.append("WAVEfmt ");
+    u32(16);
+    u16(1);     // PCM
+    u16(1);     // mono
+    u32(48000); // rate
+    u32(96000); // bytes per second
+    u16(2);     // block align
+    u16(16);    // bits
+    header.append("data");
+    u32(dataSize);
+    return header;
+}
+} // namespace
+
+class DecodingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void variantReachesOutput_data();
+    void variantReachesOutput();
+    void brokenFile_data();
+    void brokenFile();
+    void unreadableFile();
+
+private:
+    QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+    QTemporaryDir dir_;
+};
+
+void DecodingTest::variantReachesOutput_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<double>("tolerance");
+
+    QTest::newRow("8-bit mono 11025 Hz")
+        << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 11025 << 1 << 0.02;
+    QTest::newRow("16-bit stereo 44100 Hz")
+        << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 2 << 0.005;
+    QTest::newRow("16-bit mono 48000 Hz")
+        << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 48000 << 1 << 0.001;
+    QTest::newRow("24-bit stereo 96000 Hz")
+        << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 96000 << 2 << 0.005;
+    QTest::newRow("32-bit stereo 32000 Hz")
+        << (SF_FORMAT_WAV | SF_FORMAT_PCM_32) << 32000 << 2 << 0.005;
+    QTest::newRow("float stereo 22050 Hz")
+        << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 22050 << 2 << 0.005;
+    QTest::newRow("extensible 16-bit stereo 48000 Hz")
+        << (SF_FORMAT_WAVEX | SF_FORMAT_PCM_16) << 48000 << 2 << 0.001;
+    QTest::newRow("extensible float mono 44100 Hz")
+        << (SF_FORMAT_WAVEX | SF_FORMAT_FLOAT) << 44100 << 1 << 0.005;
+    QTest::newRow("IMA ADPCM mono 22050 Hz")
+        << (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM) << 22050 << 1 << 0.05;
+    QTest::newRow("MS ADPCM stereo 22050 Hz")
+        << (SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM) << 22050 << 2 << 0.05;
+    QTest::newRow("mu-law mono 8000 Hz") << (SF_FORMAT_WAV | SF_FORMAT_ULAW) << 8000 << 1 << 0.03;
+}
+
+// Decodes the file, plays it through the real mixer into the fake output and compares every
+// frame (away from the ends, where rate conversion rounds the edges) with the test signal.
+void DecodingTest::variantReachesOutput() {
+    QFETCH(int, format);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(double, tolerance);
+    const double seconds = 0.25;
+    const QString file = path(QStringLiteral("variant.wav"));
+    QVERIFY(fixtures::writeTone(file, format, rate, channels, seconds));
+
+    const mci::Decoded decoded = mci::decodeFile(hostPath(file));
+    QCOMPARE(int(decoded.status), int(mci::Ok));
+    const auto expectedFrames = static_cast<std::size_t>(seconds * mci::outputRate);
+    // ADPCM pads its last block with silence.
+    const std::size_t padding = mci::outputRate * 6 / 100;
+    QVERIFY2(decoded.sound->frames() + 64 > expectedFrames &&
+                 decoded.sound->frames() < expectedFrames + padding,
+             qPrintable(QString::number(decoded.sound->frames())));
+
+    mci::Mixer mixer;
+    FakeOutput output;
+    output.open(mixer);
+    QVERIFY(mixer.start(decoded.sound));
+    const std::vector<float> out = output.pull(expectedFrames);
+    const std::size_t edge = mci::outputRate / 100;
+    double worst = 0;
+    for (std::size_t frame = edge; frame + edge < expectedFrames; ++frame) {
+        const double t = double(frame) / mci::outputRate;
+        const double left = fixtures::toneLeft(t);
+        const double right = channels == 2 ? fixtures::toneRight(t) : left;
+        worst = std::max(
+            {worst, std::abs(out[2 * frame] - left), std::abs(out[2 * frame + 1] - right)});
+    }
+    QVERIFY2(worst <= tolerance, qPrintable(QStringLiteral("largest error %1").arg(worst)));
+}
+
+void DecodingTest::brokenFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("maxFrames"); // when the status is Ok
+
+    QByteArray random(4096, '\0');
+    QRandomGenerator generator(7);
+    for (char& byte : random)
+        byte = char(generator.bounded(256));
+    QByteArray pcm(9600, '\0'); // 0.1 s of 16-bit mono silence
+    QTest::newRow("zero bytes") << "empty.wav" << QByteArray() << int(mci::UnsupportedFile) << 0;
+    QTest::newRow("random bytes") << "random.wav" << random << int(mci::UnsupportedFile) << 0;
+    QTest::newRow("header only") << "header.wav" << wavHeader(36, 0) << int(mci::UnsupportedFile)
+                                 << 0;
+    QTest::newRow("one-byte data chunk")
+        << "onebyte.wav" << wavHeader(37, 1) + QByteArray(1, 'x') << int(mci::UnsupportedFile) << 0;
+    QTest::newRow("truncated data: what is there plays")
+        << "truncated.wav" << wavHeader(36 + 96000, 96000) + pcm << int(mci::Ok) << 4800 + 64;
+    QTest::newRow("header claims a huge size")
+        << "huge.wav" << wavHeader(0xfffffff0u, 0xffffffe0u) + pcm << int(mci::Ok) << 4800 + 64;
+    QTest::newRow("text named .wav")
+        << "text.wav" << QByteArray("RIFF but not really\n") << int(mci::UnsupportedFile) << 0;
+}
+
+void DecodingTest::brokenFile() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, status);
+    QFETCH(int, maxFrames);
+    QVERIFY(fixtures::writeBytes(path(name), bytes));
+    const mci::Decoded decoded = mci::decodeFile(hostPath(path(name)));
+    QCOMPARE(int(decoded.status), status);
+    if (status == mci::Ok) {
+        QVERIFY(decoded.sound->frames() > 0);
+        QVERIFY2(decoded.sound->frames() <= std::size_t(maxFrames),
+                 qPrintable(QString::number(decoded.sound->frames())));
+        QVERIFY(decoded.sound->samples.capacity() <= std::size_t(maxFrames) * 2 * 2);
+    } else {
+        QVERIFY(!decoded.sound);
+    }
+}
+
+void DecodingTest::unreadableFile() {
+    QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("folder.wav")));
+    QCOMPARE(int(mci::decodeFile(hostPath(path("folder.wav"))).status), int(mci::UnsupportedFile));
+    QCOMPARE(int(mci::decodeFile(hostPath(path("missing.wav"))).status), int(mci::FileNotFound));
+
+    // A fifo must be refused without waiting for a writer.
+    QCOMPARE(::mkfifo(QFile::encodeName(path("fifo.wav")).constData(), 0600), 0);
+    QCOMPARE(int(mci::decodeFile(hostPath(path("fifo.wav"))).status), int(mci::UnsupportedFile));
+
+    const QString locked = path(QStringLiteral("locked.wav"));
+    QVERIFY(fixtures::writeTone(locked, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, 0.1));
+    QVERIFY(QFile::setPermissions(locked, {}));
+    // Root reads any file; look at it as an unprivileged user instead.
+    const bool root = ::geteuid() == 0;
+    if (root)
+        QCOMPARE(::seteuid(65534), 0);
+    const int status = mci::decodeFile(hostPath(locked)).status;
+    if (root)
+        QCOMPARE(::seteuid(0), 0);
+    QCOMPARE(status, int(mci::UnsupportedFile));
+}
+
+QTEST_GUILESS_MAIN(DecodingTest)
+#include "tst_mci_decoding.moc"

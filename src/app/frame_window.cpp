@@ -1,6 +1,7 @@
 #include "app/frame_window.h"
 
 #include "about/about_box.h"
+#include "about/program_icon.h"
 #include "app/ending.h"
 #include "sound/cue_player.h"
 
@@ -27,7 +28,7 @@ FrameWindow::FrameWindow(const sound::CuePlayer& cues, QWidget* parent)
     , area_(new QMdiArea(this)) {
     setObjectName(QStringLiteral("MDIForm1"));
     setWindowTitle(caption);
-    setWindowIcon(QIcon(QStringLiteral(":/orvane/icon.png")));
+    setWindowIcon(about::programIcon());
     area_->setObjectName(QStringLiteral("MDIClient"));
     area_->setBackground(Qt::white);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,13 +6,9 @@ namespace panels {
 
 ConsoleTable form1Table() {
     ConsoleTable table = powerConsole("Power Off", {4215, 4200, 135});
-    table.drawn.push_back(Shape{"Shape9",
-                                ShapeKind::RoundedRectangle,
-                                {600, 1080, 4335, 3015},
-                                Fill::Transparent,
-                                windowColour,
-                                RasterMode::Copy,
-                                Pattern::None,
+    const Twips emptyScreen{600, 1080, 4335, 3015};
+    table.drawn.push_back(Shape{"Shape9", ShapeKind::RoundedRectangle, emptyScreen,
+                                Fill::Transparent, windowColour, RasterMode::Copy, Pattern::None,
                                 BorderStyle::Dotted});
     // "Open" changes panels; the frame window wires it.
     table.buttons.push_back({"Command2", "Open", {2400, 1080, 735, 210}, lightGrey, Face::Console});

@@ -12,11 +12,18 @@ constexpr auto Mask = RasterMode::Mask;
 constexpr auto Copy = RasterMode::Copy;
 constexpr auto Console = Face::Console;
 constexpr auto Default = Face::Default;
+constexpr auto Title = Face::Title;
+constexpr auto NoPattern = Pattern::None;
+constexpr auto VerticalLines = Pattern::VerticalLines;
+constexpr auto Solid = BorderStyle::Solid;
 } // namespace
 
 ConsoleTable powerConsole(const char* caption, ConsoleBody body) {
     ConsoleTable table;
     table.caption = caption;
+    const Twips leftGrille{1080, body.grilleTop, 735, body.grilleHeight};
+    const Twips rightGrille{3720, body.grilleTop, 735, body.grilleHeight};
+    const Twips bodyPlace{600, 240, 4335, body.height};
     table.drawn = {
         Shape{"Shape5", Circle, {2160, 120, 135, 135}, Opaque, red, Mask},
         Shape{"Shape4", Circle, {2520, 120, 135, 135}, Opaque, fixed(0, 255, 0), Mask},
@@ -26,29 +33,9 @@ ConsoleTable powerConsole(const char* caption, ConsoleBody body) {
         Shape{"Shape7(1)", Rectangle, {3600, 0, 135, 255}, Opaque, lightGrey, Mask},
         Shape{"Shape7(2)", Rectangle, {3840, 0, 135, 255}, Opaque, lightGrey, Mask},
         Shape{"Shape7(3)", Rectangle, {4080, 0, 135, 255}, Opaque, lightGrey, Mask},
-        Shape{"Shape8(0)",
-              Rectangle,
-              {1080, body.grilleTop, 735, body.grilleHeight},
-              Opaque,
-              lightGrey,
-              Mask,
-              Pattern::VerticalLines},
-        Shape{"Shape8(1)",
-              Rectangle,
-              {3720, body.grilleTop, 735, body.grilleHeight},
-              Opaque,
-              lightGrey,
-              Mask,
-              Pattern::VerticalLines},
-        Shape{"Shape1",
-              Rounded,
-              {600, 240, 4335, body.height},
-              Opaque,
-              lightGrey,
-              Copy,
-              Pattern::None,
-              BorderStyle::Solid,
-              2},
+        Shape{"Shape8(0)", Rectangle, leftGrille, Opaque, lightGrey, Mask, VerticalLines},
+        Shape{"Shape8(1)", Rectangle, rightGrille, Opaque, lightGrey, Mask, VerticalLines},
+        Shape{"Shape1", Rounded, bodyPlace, Opaque, lightGrey, Copy, NoPattern, Solid, 2},
     };
     table.frames = {
         {"Frame1", "Power", {1080, 360, 855, 615}, red, lightGrey, Console},
@@ -60,8 +47,9 @@ ConsoleTable powerConsole(const char* caption, ConsoleBody body) {
     return table;
 }
 
-PushButton soundButton(const char* name, const char* caption, Twips place, const char* fileName) {
-    return {name, caption, place, windowColour, Console, plays(fileName)};
+PushButton soundButton(const char* name, const char* caption, Twips place, const char* fileName,
+                       Colour back) {
+    return {name, caption, place, back, Console, plays(fileName)};
 }
 
 PushButton blankButton(const char* name, const char* caption, Twips place) {
@@ -70,19 +58,15 @@ PushButton blankButton(const char* name, const char* caption, Twips place) {
 
 ConsoleTable soundConsole(const SoundConsole& look) {
     ConsoleTable table = powerConsole(look.caption, {6495, 4080, 255});
+    const Twips titlePlace{2160, 1800, 2535, 255};
+    const Colour titleBack = look.titleFill == Opaque ? black : windowColour;
     const std::vector<DrawnControl> drawn = {
         Line{"Line3", {600, 1560}, {4920, 1560}},
         Line{"Line1", {600, 4200}, {4920, 4200}},
         Line{"Line4", {600, 6240}, {4920, 6240}},
         Shape{"Shape2", Rounded, {600, 1080, 4335, 3015}, Opaque, look.bezel, Mask},
         Shape{look.screen, Rectangle, {2160, 1800, 2535, 1575}, Opaque, darkGrey, Copy},
-        Label{look.titleLabel,
-              look.caption,
-              {2160, 1800, 2535, 255},
-              red,
-              look.titleFill == Opaque ? black : windowColour,
-              look.titleFill,
-              Face::Title,
+        Label{look.titleLabel, look.caption, titlePlace, red, titleBack, look.titleFill, Title,
               Qt::AlignHCenter},
         Shape{"Shape9", Rounded, {840, 4440, 3855, 735}, Transparent, windowColour},
         Shape{"Shape10", Rounded, {840, 5400, 3855, 735}, Transparent, windowColour},
@@ -101,30 +85,12 @@ ConsoleTable soundConsole(const SoundConsole& look) {
     const CommonSounds& sounds = look.sounds;
     const std::vector<PushButton> buttons = {
         {"Command2", "Close", {840, 1200, 735, 210}, lightGrey, Console},
-        {"Command4",
-         "RED ALERT",
-         {1800, 1200, 1335, 210},
-         lightGrey,
-         Console,
-         plays(sounds.redAlert)},
-        {"Command6",
-         "Comm Badge",
-         {3360, 1200, 1335, 210},
-         lightGrey,
-         Console,
-         plays(sounds.commBadge)},
-        {"Command20",
-         "Incomming Message",
-         {2400, 3720, 2295, 210},
-         windowColour,
-         Console,
-         plays(sounds.incomingMessage)},
-        {"Command5",
-         "Open Hailing Frequencies",
-         {1320, 6360, 2895, 210},
-         lightGrey,
-         Console,
-         plays(sounds.hailingFrequencies)},
+        soundButton("Command4", "RED ALERT", {1800, 1200, 1335, 210}, sounds.redAlert, lightGrey),
+        soundButton("Command6", "Comm Badge", {3360, 1200, 1335, 210}, sounds.commBadge, lightGrey),
+        soundButton("Command20", "Incomming Message", {2400, 3720, 2295, 210},
+                    sounds.incomingMessage),
+        soundButton("Command5", "Open Hailing Frequencies", {1320, 6360, 2895, 210},
+                    sounds.hailingFrequencies, lightGrey),
         {"Command3", " ", {240, 240, 1095, 195}, windowColour, Default, {}, "Frame2"},
         {"Command7", " ", {3120, 4800, 1095, 195}, windowColour, Default},
         {"Command8", " ", {1200, 5760, 1095, 195}, windowColour, Default},

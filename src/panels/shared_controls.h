@@ -36,8 +36,9 @@ struct SoundConsole {
 // screen with its title, the ruled lines and the two bands of jump groups.
 ConsoleTable soundConsole(const SoundConsole& look);
 
-// A sound button in the console face with the window colour behind it.
-PushButton soundButton(const char* name, const char* caption, Twips place, const char* fileName);
+// A button in the console face that plays one recording.
+PushButton soundButton(const char* name, const char* caption, Twips place, const char* fileName,
+                       Colour back = windowColour);
 // A button in the column whose click does nothing.
 PushButton blankButton(const char* name, const char* caption, Twips place);
 

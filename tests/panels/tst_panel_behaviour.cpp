@@ -15,6 +15,8 @@ private slots:
     void window();
     void everyControlIsStacked_data() { addPanelRows(); }
     void everyControlIsStacked();
+    void stackingFaultsAreNamed_data();
+    void stackingFaultsAreNamed();
     void defaultButton_data() { addPanelRows(); }
     void defaultButton();
     void enterPressesTheFocusedButton_data();
@@ -51,6 +53,49 @@ void PanelBehaviourTest::everyControlIsStacked() {
     QFETCH(PanelId, panel);
     const QStringList problems = panels::tableProblems(panels::consoleTable(panel));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1String("; "))));
+}
+
+void PanelBehaviourTest::stackingFaultsAreNamed_data() {
+    QTest::addColumn<QStringList>("drawnStacking");
+    QTest::addColumn<QStringList>("widgetStacking");
+    QTest::addColumn<QString>("frameOfButton");
+    QTest::addColumn<QString>("problem"); // empty: none
+    const QStringList drawn{"Shape9", "Shape1"}, widgets{"Frame1", "Command2"};
+    QTest::newRow("complete") << drawn << widgets << "Frame1"
+                              << "";
+    QTest::newRow("drawn left out") << QStringList{"Shape9"} << widgets << "Frame1"
+                                    << "drawn stacking leaves out Shape1";
+    QTest::newRow("drawn unknown")
+        << QStringList{"Shape9", "Shape1", "Shape11"} << widgets << "Frame1"
+        << "drawn stacking names unknown Shape11";
+    QTest::newRow("widget twice") << drawn << QStringList{"Frame1", "Command2", "Frame1"}
+                                  << "Frame1"
+                                  << "widget stacking lists Frame1 twice";
+    QTest::newRow("button inside a frame is not stacked")
+        << drawn << QStringList{"Frame1", "Command2", "Command1"} << "Frame1"
+        << "widget stacking names unknown Command1";
+    QTest::newRow("missing frame") << drawn << widgets << "Frame9"
+                                   << "Command1 lies in missing frame Frame9";
+}
+
+void PanelBehaviourTest::stackingFaultsAreNamed() {
+    QFETCH(QStringList, drawnStacking);
+    QFETCH(QStringList, widgetStacking);
+    QFETCH(QString, frameOfButton);
+    QFETCH(QString, problem);
+    using namespace panels;
+    const QByteArray frame = frameOfButton.toLatin1();
+    ConsoleTable table;
+    table.drawn = {
+        Shape{"Shape1", ShapeKind::RoundedRectangle, {0, 0, 150, 150}, Fill::Opaque, lightGrey},
+        Shape{"Shape9", ShapeKind::Rectangle, {0, 0, 75, 75}, Fill::Transparent, windowColour}};
+    table.frames = {{"Frame1", "Power", {0, 0, 600, 600}, red, lightGrey, Face::Console}};
+    table.buttons = {
+        {"Command1", nullptr, {0, 0, 150, 150}, red, Face::Default, {}, frame.constData()},
+        {"Command2", "Open", {0, 0, 150, 150}, lightGrey, Face::Console}};
+    table.drawnStacking = drawnStacking;
+    table.widgetStacking = widgetStacking;
+    QCOMPARE(tableProblems(table), problem.isEmpty() ? QStringList() : QStringList{problem});
 }
 
 void PanelBehaviourTest::defaultButton() {

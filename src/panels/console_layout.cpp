@@ -231,30 +231,30 @@ ConsolePanel::ConsolePanel(const ConsoleTable& table, const PanelServices& servi
 }
 
 void ConsolePanel::buildWidgets(const ConsoleTable& table, const PanelServices& services) {
-    for (const GroupFrame& spec : table.frames) {
-        auto* frame = new QGroupBox(QString::fromLatin1(spec.caption), this);
-        frame->setObjectName(QString::fromLatin1(spec.name));
-        frame->setGeometry(toPixels(spec.place));
-        frame->setFont(faceFont(spec.face));
+    for (const GroupFrame& entry : table.frames) {
+        auto* frame = new QGroupBox(QString::fromLatin1(entry.caption), this);
+        frame->setObjectName(QString::fromLatin1(entry.name));
+        frame->setGeometry(toPixels(entry.place));
+        frame->setFont(faceFont(entry.face));
         frame->setAutoFillBackground(true);
-        setColour(frame, QPalette::Window, spec.back);
+        setColour(frame, QPalette::Window, entry.back);
         // The caption is drawn in the text colour of the style's choice; set both.
-        setColour(frame, QPalette::WindowText, spec.text);
-        setColour(frame, QPalette::Text, spec.text);
+        setColour(frame, QPalette::WindowText, entry.text);
+        setColour(frame, QPalette::Text, entry.text);
     }
-    for (const PushButton& spec : table.buttons) {
-        QWidget* parent = spec.frame ? findChild<QGroupBox*>(QString::fromLatin1(spec.frame))
-                                     : static_cast<QWidget*>(this);
-        auto* button = new ConsoleButton(QString::fromLatin1(spec.caption), parent);
-        button->setObjectName(QString::fromLatin1(spec.name));
-        button->setGeometry(toPixels(spec.place));
-        button->setFont(faceFont(spec.face));
+    for (const PushButton& entry : table.buttons) {
+        QWidget* parent = entry.frame ? findChild<QGroupBox*>(QString::fromLatin1(entry.frame))
+                                      : static_cast<QWidget*>(this);
+        auto* button = new ConsoleButton(QString::fromLatin1(entry.caption), parent);
+        button->setObjectName(QString::fromLatin1(entry.name));
+        button->setGeometry(toPixels(entry.place));
+        button->setFont(faceFont(entry.face));
         button->setAutoDefault(false);
-        setColour(button, QPalette::Button, spec.back);
-        if (spec.onClick)
+        setColour(button, QPalette::Button, entry.back);
+        if (entry.onClick)
             connect(button, &QPushButton::clicked, this,
-                    [routine = spec.onClick, services] { routine(services); });
-        if (table.defaultButton && qstrcmp(spec.name, table.defaultButton) == 0) {
+                    [routine = entry.onClick, services] { routine(services); });
+        if (table.defaultButton && qstrcmp(entry.name, table.defaultButton) == 0) {
             button->setDefault(true);
             default_ = button;
         }

@@ -1,0 +1,50 @@
+#pragma once
+// A PulseAudio server of the test's own, with one null sink, on a socket in a temporary folder.
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+class PrivatePulseServer {
+public:
+    // Keeps its home, runtime folder and socket under folder.
+    explicit PrivatePulseServer(const QString& folder);
+    ~PrivatePulseServer();
+    PrivatePulseServer(const PrivatePulseServer&) = delete;
+    PrivatePulseServer& operator=(const PrivatePulseServer&) = delete;
+
+    // Starts the server and waits (with a deadline) until it answers. False, with the
+    // server's own words in log(), when it does not come up.
+    bool start();
+    // Ends the server at once, as a crash would.
+    void kill();
+
+    // For PULSE_SERVER and --server=.
+    QByteArray address() const { return "unix:" + socket_.toLocal8Bit(); }
+    QString log() const { return log_; }
+    // A command-line tool's output, run against this server; empty on failure.
+    QByteArray tool(const QString& program, const QStringList& arguments) const;
+
+private:
+    QString folder_;
+    QString socket_;
+    QString log_;
+    QProcess server_;
+};
+
+// Records the null sink's monitor as 48 kHz float stereo.
+class MonitorCapture {
+public:
+    explicit MonitorCapture(const QByteArray& serverAddress);
+    ~MonitorCapture();
+    MonitorCapture(const MonitorCapture&) = delete;
+    MonitorCapture& operator=(const MonitorCapture&) = delete;
+
+    bool start();
+    // Reads what has arrived; true once a tone of the given frequency has been heard.
+    bool heard(double frequency);
+
+private:
+    QByteArray address_;
+    QProcess recorder_;
+    QByteArray data_;
+};

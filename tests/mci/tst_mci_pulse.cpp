@@ -1,0 +1,170 @@
+// The real output against a private PulseAudio server with a null sink.
+#include "mci/private_pulse_server.h"
+#include "mci/wav_fixtures.h"
+#include "platform/mci/pulse_output.h"
+#include "platform/mci/session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sndfile.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* const playTone = "Play c:\\brivo-fx\\tone1k.wav";
+const char* const playLongTone = "Play c:\\brivo-fx\\long1k.wav";
+} // namespace
+
+class PulseTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void toneReachesTheSink();
+    void idleStreamIsCorked();
+    void noServerMeansNoDevice();
+    void serverStartedLaterIsPickedUp();
+    void serverKilledMidPlayThenRestarted();
+    void programEndsWhilePlaying();
+
+private:
+    mci::Session makeSession() {
+        return mci::Session(std::make_unique<mci::PulseOutput>(), [this] { return driveC_; });
+    }
+    bool startServer() {
+        if (server_->start()) {
+            qputenv("PULSE_SERVER", server_->address());
+            return true;
+        }
+        qWarning().noquote() << server_->log();
+        return false;
+    }
+    bool heardAfter(mci::Session& session, const char* command);
+
+    QTemporaryDir root_;
+    fs::path driveC_;
+    std::unique_ptr<QTemporaryDir> serverFolder_;
+    std::unique_ptr<PrivatePulseServer> server_;
+};
+
+void PulseTest::initTestCase() {
+    QVERIFY(root_.isValid());
+    const QDir dir(root_.path());
+    QVERIFY(dir.mkpath(QStringLiteral("drive_c/brivo-fx")));
+    driveC_ = fs::path(QFile::encodeName(dir.filePath(QStringLiteral("drive_c"))).toStdString());
+    std::vector<float> tone;
+    std::vector<float> longTone;
+    for (int i = 0; i < 48000 * 3; ++i) {
+        const float sample = 0.5f * float(std::sin(2 * 3.14159265358979 * 1000 * i / 48000.0));
+        if (i < 48000 * 3 / 10)
+            tone.insert(tone.end(), {sample, sample});
+        longTone.insert(longTone.end(), {sample, sample});
+    }
+    QVERIFY(fixtures::writeSamples(dir.filePath("drive_c/brivo-fx/tone1k.wav"), tone));
+    QVERIFY(fixtures::writeSamples(dir.filePath("drive_c/brivo-fx/long1k.wav"), longTone));
+}
+
+void PulseTest::init() {
+    serverFolder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(serverFolder_->isValid());
+    server_ = std::make_unique<PrivatePulseServer>(serverFolder_->path());
+    // Until a server runs, clients look at a socket that does not exist.
+    qputenv("PULSE_SERVER", server_->address());
+}
+
+void PulseTest::cleanup() {
+    server_.reset();
+    serverFolder_.reset();
+}
+
+bool PulseTest::heardAfter(mci::Session& session, const char* command) {
+    MonitorCapture capture(server_->address());
+    if (!capture.start())
+        return false;
+    const std::int16_t status = session.execute(command);
+    if (status != mci::Ok) {
+        qWarning() << "status" << status;
+        return false;
+    }
+    const QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired())
+        if (capture.heard(1000))
+            return true;
+    return false;
+}
+
+void PulseTest::toneReachesTheSink() {
+    QVERIFY(startServer());
+    mci::Session session = makeSession();
+    QVERIFY(heardAfter(session, playTone));
+    QVERIFY(heardAfter(session, playTone)); // and again, on the same stream
+}
+
+void PulseTest::idleStreamIsCorked() {
+    QVERIFY(startServer());
+    mci::Session session = makeSession();
+    QVERIFY(heardAfter(session, playTone));
+    auto corked = [&] {
+        const QByteArray inputs = server_->tool("pactl", {"list", "sink-inputs"});
+        return inputs.contains("Corked: yes") && !inputs.contains("Corked: no");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(corked(), 5000);
+    QVERIFY(heardAfter(session, playTone)); // and uncorked by the next play
+}
+
+void PulseTest::noServerMeansNoDevice() {
+    mci::Session session = makeSession();
+    QCOMPARE(session.execute(playTone), std::int16_t(mci::NoAudioDevice));
+    QCOMPARE(session.execute(playTone), std::int16_t(mci::NoAudioDevice));
+    QCOMPARE(session.execute("Play c:\\brivo-fx\\missing.wav"), std::int16_t(mci::FileNotFound));
+}
+
+void PulseTest::serverStartedLaterIsPickedUp() {
+    mci::Session session = makeSession();
+    QCOMPARE(session.execute(playTone), std::int16_t(mci::NoAudioDevice));
+    QVERIFY(startServer());
+    QVERIFY(heardAfter(session, playTone));
+}
+
+void PulseTest::serverKilledMidPlayThenRestarted() {
+    QVERIFY(startServer());
+    mci::Session session = makeSession();
+    QVERIFY(heardAfter(session, playLongTone));
+    server_->kill();
+    QTRY_COMPARE_WITH_TIMEOUT(session.execute(playTone), std::int16_t(mci::NoAudioDevice), 5000);
+    QVERIFY(startServer());
+    QVERIFY(heardAfter(session, playTone));
+}
+
+void PulseTest::programEndsWhilePlaying() {
+    QVERIFY(startServer());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANE_DRIVE_C"), QString::fromStdString(driveC_.string()));
+    environment.insert(QStringLiteral("ORVANE_MCI_TRACE"), QStringLiteral("1"));
+    program.setProcessEnvironment(environment);
+    MonitorCapture capture(server_->address());
+    QVERIFY(capture.start());
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/mci_play_and_quit"),
+                  {QString::fromLatin1(playLongTone)});
+    QVERIFY(program.waitForStarted(5000));
+    const QDeadlineTimer deadline(5000);
+    while (!capture.heard(1000) && !deadline.hasExpired()) {
+    }
+    QVERIFY(capture.heard(1000));
+    program.closeWriteChannel();
+    // A hang detector, not a speed check: the process must end on its own.
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardError().trimmed(),
+             QByteArray("mci: ") + playLongTone + " -> 0");
+}
+
+QTEST_GUILESS_MAIN(PulseTest)
+#include "tst_mci_pulse.moc"

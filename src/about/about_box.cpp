@@ -2,39 +2,14 @@
 
 #include "about/art.h"
 #include "about/program_icon.h"
+#include "app/outer_geometry.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 
 namespace about {
 
 namespace {
-
-// Form6 is sized from the outside, title bar and borders included; the window
-// manager's frame is known only once the window is up.
-class AboutBox : public QWidget {
-public:
-    explicit AboutBox(QSize outerSize)
-        : outerSize_(outerSize) {
-        resize(outerSize);
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override {
-        QWidget::showEvent(event);
-        if (fitted_ || event->spontaneous())
-            return;
-        fitted_ = true;
-        const QSize frameExtra = frameGeometry().size() - size();
-        if (!frameExtra.isEmpty())
-            resize(outerSize_ - frameExtra);
-    }
-
-private:
-    QSize outerSize_;
-    bool fitted_ = false;
-};
 
 QRect twips(int left, int top, int width, int height) {
     return {left / 15, top / 15, width / 15, height / 15};
@@ -74,14 +49,14 @@ QLabel* addText(QWidget* box, const char* name, const QString& text, const QColo
 
 std::unique_ptr<QWidget> createAboutBox() {
     const QRect place = twips(930, 1260, 8070, 6750);
-    auto box = std::make_unique<AboutBox>(place.size());
+    auto box = std::make_unique<QWidget>();
     box->setObjectName(QStringLiteral("Form6"));
     box->setWindowTitle(QStringLiteral("Orvane Sound Modual About Box"));
     box->setWindowIcon(programIcon());
     box->setAttribute(Qt::WA_QuitOnClose, false); // closing it never ends the program
     box->setAutoFillBackground(true);
     setColour(box.get(), QPalette::Window, Qt::black);
-    box->move(place.topLeft());
+    app::setOuterGeometry(box.get(), place);
 
     // Made back to front: each control lies above the ones made before it.
     addPicture(box.get(), "Image1", art::viewscreen, twips(2760, 2640, 2535, 1695), true);

@@ -3,6 +3,7 @@
 #include "about/about_box.h"
 #include "about/program_icon.h"
 #include "app/ending.h"
+#include "app/outer_geometry.h"
 #include "sound/cue_player.h"
 
 #include <QAction>
@@ -87,13 +88,8 @@ void FrameWindow::buildMenus() {
 }
 
 void FrameWindow::start() {
-    move(designPlace);
-    resize(designOuterSize);
+    setOuterGeometry(this, QRect(designPlace, designOuterSize));
     show();
-    // The design size is the outer size; take off whatever frame the window manager added.
-    const QSize frameExtra = frameGeometry().size() - geometry().size();
-    if (!frameExtra.isEmpty())
-        resize(designOuterSize - frameExtra);
     switching_->show(PanelId::Form1);
 }
 

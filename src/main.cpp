@@ -1,6 +1,7 @@
 #include "app/ending.h"
 #include "app/frame_window.h"
 #include "panels/panels.h"
+#include "platform/mci/mci.h"
 #include "sound/cue_player.h"
 
 #include <cstdio>
@@ -15,6 +16,9 @@ int main(int argc, char* argv[]) {
     }
     QApplication application(argc, argv);
     panels::installConsoleLook();
+    // Open the sound output and decode the recordings while the window comes up, so
+    // that the first click sounds as quickly as every later one.
+    mci::prepare(sound::CuePlayer::soundFolder);
     const sound::CuePlayer cues;
     app::FrameWindow frame(cues);
     frame.start();

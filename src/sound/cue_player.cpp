@@ -8,7 +8,7 @@ CuePlayer::CuePlayer(CommandSender send)
     : send_(send ? std::move(send) : CommandSender(&mciExecute)) {}
 
 QString CuePlayer::commandText(const QString& fileName) {
-    return QStringLiteral("Play c:\\brivo-fx\\") + fileName;
+    return QStringLiteral("Play %1\\%2").arg(QLatin1String(soundFolder), fileName);
 }
 
 void CuePlayer::play(const QString& fileName) const {

@@ -17,6 +17,9 @@ public:
 
     void play(const QString& fileName) const;
 
+    // The fixed sound folder, as the multimedia interface names it.
+    static constexpr const char* soundFolder = "c:\\brivo-fx";
+
     // The exact command text play() sends, before conversion to 8-bit text.
     static QString commandText(const QString& fileName);
 

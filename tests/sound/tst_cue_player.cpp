@@ -1,5 +1,8 @@
 #include "sound/cue_player.h"
 #include "sound/recordings.h"
+#include "support/console_cases.h"
+
+#include <QDir>
 
 #include <QSet>
 #include <QTest>
@@ -11,6 +14,8 @@ private slots:
     void sendsOnePlayCommand();
     void failedPlayIsDropped();
     void recordingTableNamesEachFileOnce();
+    void buttonsPlayExactlyTheTabledRecordings();
+    void soundFolderHoldsEveryRecording();
 };
 
 void CuePlayerTest::sendsOnePlayCommand_data() {
@@ -57,6 +62,31 @@ void CuePlayerTest::recordingTableNamesEachFileOnce() {
         if (r.otherSpelling)
             QCOMPARE(QString::fromLatin1(r.otherSpelling).toLower(), key);
     }
+}
+
+void CuePlayerTest::buttonsPlayExactlyTheTabledRecordings()
+{
+    QSet<QString> spellings, played;
+    for (const sound::Recording& r : sound::recordings) {
+        spellings << QString::fromLatin1(r.fileName);
+        if (r.otherSpelling)
+            spellings << QString::fromLatin1(r.otherSpelling);
+    }
+    for (const support::SoundButtonCase& c : support::soundButtonCases()) {
+        if (!c.plays)
+            continue;
+        QVERIFY2(spellings.contains(QString::fromLatin1(c.plays)), c.plays);
+        played << QString::fromLatin1(c.plays).toLower();
+    }
+    for (const sound::Recording& r : sound::recordings)
+        QVERIFY2(played.contains(QString::fromLatin1(r.fileName).toLower()), r.fileName);
+}
+
+void CuePlayerTest::soundFolderHoldsEveryRecording()
+{
+    const QDir folder(QStringLiteral(ORVANE_SOUND_DIR));
+    for (const sound::Recording& r : sound::recordings)
+        QVERIFY2(folder.exists(QString::fromLatin1(r.fileName)), r.fileName);
 }
 
 QTEST_APPLESS_MAIN(CuePlayerTest)

@@ -3,7 +3,9 @@
 #include "platform/mci/mci.h"
 #include "platform/mci/sound.h"
 
+#include <pthread.h>
 #include <pulse/pulseaudio.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -12,11 +14,13 @@ namespace mci {
 namespace {
 constexpr std::size_t frameBytes = sizeof(float) * outputChannels;
 constexpr std::size_t framesPerMs = outputRate / 1000;
-// A short server-side buffer keeps a click close to its sound; it only runs while playing.
-constexpr std::size_t targetFrames = 4 * framesPerMs;
-constexpr std::size_t requestFrames = 1 * framesPerMs;
-// Silence after the last voice before the stream is corked (well past the buffered tail).
-constexpr std::size_t idleFrames = 250 * framesPerMs;
+// A click while the stream runs is heard after what the server holds; a click on a corked
+// stream is heard at once. Shorter buffers than these drop out when the machine is busy.
+constexpr std::size_t targetFrames = 20 * framesPerMs;
+constexpr std::size_t realTimeTargetFrames = 10 * framesPerMs;
+constexpr std::size_t requestFrames = 2 * framesPerMs;
+// Silence after the last voice before the stream is corked: well past the buffered tail.
+constexpr std::size_t idleFrames = 100 * framesPerMs;
 
 class LoopLock {
 public:
@@ -31,6 +35,14 @@ public:
 private:
     pa_threaded_mainloop* loop_;
 };
+
+// Asks for a modest real-time priority for the calling thread, as audio threads do; most
+// desktop users may not have it, and then the thread stays as it is.
+bool runInRealTime() {
+    sched_param parameter{};
+    parameter.sched_priority = 5;
+    return pthread_setschedparam(pthread_self(), SCHED_RR, &parameter) == 0;
+}
 
 void drop(pa_operation* operation) {
     if (operation)
@@ -121,6 +133,10 @@ void PulseOutput::onContextState(pa_context* context, void* self) {
     auto* output = static_cast<PulseOutput*>(self);
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY: {
+        if (!output->priorityTried_) {
+            output->priorityTried_ = true;
+            output->realtime_ = runInRealTime();
+        }
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, outputRate, outputChannels};
         output->stream_ = pa_stream_new(context, "sound cues", &spec, nullptr);
         if (!output->stream_) {
@@ -132,7 +148,8 @@ void PulseOutput::onContextState(pa_context* context, void* self) {
         pa_stream_set_underflow_callback(output->stream_, &PulseOutput::onUnderflow, output);
         pa_buffer_attr attributes{};
         attributes.maxlength = static_cast<std::uint32_t>(-1);
-        attributes.tlength = static_cast<std::uint32_t>(targetFrames * frameBytes);
+        const std::size_t target = output->realtime_ ? realTimeTargetFrames : targetFrames;
+        attributes.tlength = static_cast<std::uint32_t>(target * frameBytes);
         attributes.prebuf = 0; // start as soon as uncorked; never stall after an underrun
         attributes.minreq = static_cast<std::uint32_t>(requestFrames * frameBytes);
         attributes.fragsize = static_cast<std::uint32_t>(-1);

@@ -48,7 +48,10 @@ private:
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     FrameSource* source_ = nullptr;
-    bool corked_ = true; // loop thread only
+    // loop thread only
+    bool corked_ = true;
+    bool priorityTried_ = false;
+    bool realtime_ = false;
     std::atomic<State> state_{State::Closed};
     std::atomic<std::uint64_t> underflows_{0};
 };

@@ -1,0 +1,110 @@
+#include "sink_monitor.h"
+
+#include <algorithm>
+#include <pulse/pulseaudio.h>
+#include <thread>
+
+namespace {
+Clock::duration framesToDuration(double frames) {
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(frames / SinkMonitor::rate));
+}
+} // namespace
+
+SinkMonitor::~SinkMonitor() {
+    stop();
+}
+
+bool SinkMonitor::start(const std::string& source) {
+    source_ = source;
+    samples_.reserve(std::size_t(rate) * 600);
+    arrivals_.reserve(600000);
+    loop_ = pa_threaded_mainloop_new();
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "sink monitor");
+    pa_context_set_state_callback(context_, &SinkMonitor::onContextState, this);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return false;
+    pa_threaded_mainloop_start(loop_);
+    // Wait until frames flow.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+        pa_threaded_mainloop_lock(loop_);
+        const bool flowing = samples_.size() > std::size_t(rate) / 10;
+        pa_threaded_mainloop_unlock(loop_);
+        if (flowing)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+void SinkMonitor::stop() {
+    if (!loop_)
+        return;
+    pa_threaded_mainloop_stop(loop_);
+    if (stream_) {
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+    }
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    pa_threaded_mainloop_free(loop_);
+    loop_ = nullptr;
+    stream_ = nullptr;
+}
+
+void SinkMonitor::onContextState(pa_context* context, void* self) {
+    auto* monitor = static_cast<SinkMonitor*>(self);
+    if (pa_context_get_state(context) != PA_CONTEXT_READY)
+        return;
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 1};
+    monitor->stream_ = pa_stream_new(context, "monitor", &spec, nullptr);
+    pa_stream_set_read_callback(monitor->stream_, &SinkMonitor::onRead, monitor);
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.fragsize = static_cast<std::uint32_t>(rate / 1000 * sizeof(float));
+    pa_stream_connect_record(monitor->stream_, monitor->source_.c_str(), &attributes,
+                             PA_STREAM_ADJUST_LATENCY);
+}
+
+void SinkMonitor::onRead(pa_stream* stream, std::size_t, void* self) {
+    auto* monitor = static_cast<SinkMonitor*>(self);
+    const void* data = nullptr;
+    std::size_t bytes = 0;
+    while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0 &&
+           bytes > 0) {
+        const std::size_t frames = bytes / sizeof(float);
+        if (data) {
+            const auto* samples = static_cast<const float*>(data);
+            monitor->samples_.insert(monitor->samples_.end(), samples, samples + frames);
+        } else {
+            monitor->samples_.resize(monitor->samples_.size() + frames, 0.0f);
+        }
+        pa_stream_drop(stream);
+    }
+    monitor->arrivals_.push_back({Clock::now(), monitor->samples_.size()});
+}
+
+Clock::time_point SinkMonitor::originNear(Clock::time_point moment) const {
+    Clock::time_point origin = Clock::time_point::max();
+    for (const Arrival& arrival : arrivals_)
+        if (arrival.time > moment - std::chrono::seconds(2) &&
+            arrival.time < moment + std::chrono::seconds(2))
+            origin = std::min(origin, arrival.time - framesToDuration(double(arrival.framesSoFar)));
+    return origin;
+}
+
+std::size_t SinkMonitor::frameAt(Clock::time_point time) const {
+    const double seconds = std::chrono::duration<double>(time - originNear(time)).count();
+    return std::min(samples_.size(), std::size_t(std::max(0.0, seconds * rate)));
+}
+
+Clock::time_point SinkMonitor::timeOf(std::size_t frame) const {
+    // The origin near the frame's own arrival.
+    const auto arrival =
+        std::lower_bound(arrivals_.begin(), arrivals_.end(), frame,
+                         [](const Arrival& a, std::size_t f) { return a.framesSoFar < f; });
+    const Clock::time_point near =
+        arrival == arrivals_.end() ? arrivals_.back().time : arrival->time;
+    return originNear(near) + framesToDuration(double(frame));
+}

@@ -3,6 +3,8 @@
 //
 //   mci_bench latency <triggers>   both players, alternating, random 300-800 ms apart
 //   mci_bench idle                 CPU seconds in the 10 s after one sound
+//   mci_bench calls <drive c>      decoding a sound folder; time spent inside mciExecute
+#include "platform/mci/decoder.h"
 #include "platform/mci/mci.h"
 #include "sink_monitor.h"
 
@@ -197,6 +199,42 @@ int idle() {
     fs::remove_all(driveC);
     return 0;
 }
+// The recordings of the folder, decoded once each, then played through the default session
+// the way clicks do: how long decoding takes, and how long a click spends in mciExecute.
+int calls(const fs::path& driveC) {
+    const fs::path folder = driveC / "brivo-fx";
+    std::vector<std::string> names;
+    double decodeMs = 0;
+    std::size_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const auto start = Clock::now();
+        const mci::Decoded decoded = mci::decodeFile(entry.path());
+        decodeMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (decoded.status == mci::Ok) {
+            names.push_back(entry.path().filename().string());
+            bytes += decoded.sound->samples.size() * sizeof(float);
+        }
+    }
+    std::printf("decoding %zu recordings: %.0f ms in all, %.1f MB decoded\n", names.size(),
+                decodeMs, double(bytes) / 1e6);
+
+    setenv("ORVANE_DRIVE_C", driveC.c_str(), 1);
+    mci::prepare("c:\\brivo-fx");
+    std::this_thread::sleep_for(std::chrono::milliseconds(int(decodeMs) * 2 + 500));
+    std::vector<double> micros;
+    for (int round = 0; round < 10; ++round)
+        for (const std::string& name : names) {
+            const std::string command = "Play c:\\brivo-fx\\" + name;
+            const auto start = Clock::now();
+            mciExecute(command.c_str());
+            micros.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            std::this_thread::sleep_for(20ms);
+        }
+    std::printf("mciExecute, %zu clicks: median %.0f us, p95 %.0f us, max %.0f us\n", micros.size(),
+                percentile(micros, 0.5), percentile(micros, 0.95), percentile(micros, 1));
+    return 0;
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -205,6 +243,8 @@ int main(int argc, char* argv[]) {
         return latency(argc > 2 ? std::atoi(argv[2]) : 200);
     if (mode == "idle")
         return idle();
-    std::fprintf(stderr, "usage: mci_bench latency [triggers] | mci_bench idle\n");
+    if (mode == "calls" && argc > 2)
+        return calls(argv[2]);
+    std::fprintf(stderr, "usage: mci_bench latency [triggers] | idle | calls <drive c folder>\n");
     return 2;
 }

@@ -59,8 +59,9 @@ fs::path makeDriveC(int bedSeconds = 1) {
     return driveC;
 }
 
-enum Player { engine, paplayer, engineRunning, players };
-const char* const playerNames[players] = {"engine", "paplay", "engine, stream running"};
+enum Player { engine, paplayer, sampleCache, engineRunning, players };
+const char* const playerNames[players] = {"engine", "paplay", "server sample cache (floor)",
+                                          "engine, stream running"};
 
 struct Trigger {
     Clock::time_point time;
@@ -123,14 +124,21 @@ int latency(int triggers) {
 
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> spacing(300, 800);
+    std::vector<float> tone;
+    for (int i = 0; i < toneFrames; ++i)
+        tone.push_back(0.5f * float(std::sin(2 * M_PI * 1000.0 * i / SinkMonitor::rate)));
+    const bool floor = monitor.uploadSample("bench-tone", tone);
+
     std::vector<Trigger> done;
-    for (int i = 0; i < 2 * triggers; ++i) {
-        const Player player = i % 2 == 0 ? engine : paplayer;
+    for (int i = 0; i < (floor ? 3 : 2) * triggers; ++i) {
+        const Player player = Player(i % (floor ? 3 : 2));
         const Clock::time_point now = Clock::now();
         if (player == engine)
             mciExecute(playCommand);
-        else
+        else if (player == paplayer)
             paplay(driveC / "brivo-fx" / "bench.wav");
+        else
+            monitor.playSample("bench-tone");
         done.push_back({now, player});
         std::this_thread::sleep_for(std::chrono::milliseconds(spacing(random)));
         reapChildren();
@@ -163,15 +171,15 @@ int latency(int triggers) {
                 .count());
         result.dropouts += hasDropout(samples, onset);
     }
-    std::printf("%-24s %8s %8s %8s %8s %8s %9s\n", "player", "sounds", "median", "p95", "min",
+    std::printf("%-28s %8s %8s %8s %8s %8s %9s\n", "player", "sounds", "median", "p95", "min",
                 "max", "dropouts");
     for (int i = 0; i < players; ++i) {
         const Result& r = results[i];
-        std::printf("%-24s %8zu %6.2fms %6.2fms %6.2fms %6.2fms %9d\n", playerNames[i],
+        std::printf("%-28s %8zu %6.2fms %6.2fms %6.2fms %6.2fms %9d\n", playerNames[i],
                     r.latencyMs.size(), percentile(r.latencyMs, 0.5), percentile(r.latencyMs, 0.95),
                     percentile(r.latencyMs, 0), percentile(r.latencyMs, 1), r.dropouts + r.missing);
         if (r.missing)
-            std::printf("%-24s (%d of them never sounded)\n", "", r.missing);
+            std::printf("%-28s (%d of them never sounded)\n", "", r.missing);
     }
     fs::remove_all(driveC);
     return 0;

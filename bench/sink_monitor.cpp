@@ -108,3 +108,38 @@ Clock::time_point SinkMonitor::timeOf(std::size_t frame) const {
         arrival == arrivals_.end() ? arrivals_.back().time : arrival->time;
     return originNear(near) + framesToDuration(double(frame));
 }
+
+bool SinkMonitor::uploadSample(const std::string& name, const std::vector<float>& samples) {
+    const std::size_t bytes = samples.size() * sizeof(float);
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 1};
+    pa_threaded_mainloop_lock(loop_);
+    pa_stream* upload = pa_stream_new(context_, name.c_str(), &spec, nullptr);
+    pa_stream_connect_upload(upload, bytes);
+    pa_threaded_mainloop_unlock(loop_);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    bool ready = false;
+    while (!ready && Clock::now() < deadline) {
+        pa_threaded_mainloop_lock(loop_);
+        ready = pa_stream_get_state(upload) == PA_STREAM_READY;
+        pa_threaded_mainloop_unlock(loop_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pa_threaded_mainloop_lock(loop_);
+    if (ready) {
+        pa_stream_write(upload, samples.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE);
+        pa_stream_finish_upload(upload);
+    }
+    pa_stream_unref(upload);
+    pa_threaded_mainloop_unlock(loop_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return ready;
+}
+
+void SinkMonitor::playSample(const std::string& name) {
+    pa_threaded_mainloop_lock(loop_);
+    pa_operation* operation =
+        pa_context_play_sample(context_, name.c_str(), nullptr, PA_VOLUME_NORM, nullptr, nullptr);
+    if (operation)
+        pa_operation_unref(operation);
+    pa_threaded_mainloop_unlock(loop_);
+}

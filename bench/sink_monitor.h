@@ -25,6 +25,11 @@ public:
     bool start(const std::string& source);
     void stop();
 
+    // The server's own sample cache, as a floor to compare with: stores mono samples under
+    // name, then plays them straight from the server.
+    bool uploadSample(const std::string& name, const std::vector<float>& samples);
+    void playSample(const std::string& name);
+
     // The recorded frame audible at time (clamped to the recording).
     std::size_t frameAt(Clock::time_point time) const;
     // When a recorded frame became audible.

@@ -1,29 +1,11 @@
 #pragma once
-// A started frame window whose cue player records the commands it would send, with a
-// hand on its "&About" command.
-#include "app/frame_window.h"
-#include "panels/panels.h"
-#include "sound/cue_player.h"
+// A started frame window with a hand on its "&About" command.
+#include "support/frame_fixture.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QTest>
 
-struct AboutFixture {
-    QList<QByteArray> sent;
-    sound::CuePlayer cues{[this](const char* text) {
-        sent.append(QByteArray(text));
-        return std::int16_t{0};
-    }};
-    app::FrameWindow frame{cues};
-
-    AboutFixture() {
-        panels::installConsoleLook();
-        frame.start();
-        frame.activateWindow();
-    }
-
-    void about() { frame.findChild<QAction*>(QStringLiteral("mnuAbout"))->trigger(); }
+struct AboutFixture : FrameFixture {
+    void about() { menuItem(QStringLiteral("mnuAbout"))->trigger(); }
 
     // Every About box that exists, shown or not.
     static QList<QWidget*> boxes() {

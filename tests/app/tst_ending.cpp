@@ -2,7 +2,7 @@
 // binary started again with ORVANE_ENDING_SCENARIO set, which builds the real frame
 // window, does what the scenario says once the event loop runs, and returns what
 // QApplication::exec() returns.
-#include "frame_fixture.h"
+#include "support/frame_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

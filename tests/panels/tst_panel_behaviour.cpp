@@ -1,4 +1,4 @@
-#include "app/frame_fixture.h"
+#include "support/frame_fixture.h"
 #include "panel_fixture.h"
 #include "panels/console_layout.h"
 #include "panels/panel_tables.h"

@@ -17,7 +17,7 @@ constexpr std::size_t framesPerMs = outputRate / 1000;
 // A click while the stream runs is heard after what the server holds; a click on a corked
 // stream is heard at once. Shorter buffers than these drop out when the machine is busy.
 constexpr std::size_t targetFrames = 20 * framesPerMs;
-constexpr std::size_t realTimeTargetFrames = 10 * framesPerMs;
+constexpr std::size_t realTimeTargetFrames = 15 * framesPerMs;
 constexpr std::size_t requestFrames = 2 * framesPerMs;
 // Silence after the last voice before the stream is corked: well past the buffered tail.
 constexpr std::size_t idleFrames = 100 * framesPerMs;

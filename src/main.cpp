@@ -1,4 +1,4 @@
-#include "app/ending.h"
+#include "app/display_check.h"
 #include "app/frame_window.h"
 #include "panels/panels.h"
 #include "platform/mci/mci.h"
@@ -8,10 +8,9 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    if (!app::displayAvailable()) {
-        std::fputs("orvane-sound-modual: no display to open; set DISPLAY, or run it headless "
-                   "with: xvfb-run -a make run\n",
-                   stderr);
+    if (const std::string why = app::missingDisplay(); !why.empty()) {
+        std::fprintf(stderr, "orvane-sound-modual: %s; to run it headless: xvfb-run -a make run\n",
+                     why.c_str());
         return 1;
     }
     QApplication application(argc, argv);

@@ -49,11 +49,13 @@ if grep -v -E '^mci: ' "$work/stderr" | grep -q .; then
     fail "unexpected output on stderr:"; cat "$work/stderr"
 fi
 
-# No display to open.
-out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" 2>&1); rc=$?
-[ "$rc" -ne 0 ] || fail "without a display the program reported success"
-[ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "without a display: more than one line: $out"
-case "$out" in *"xvfb-run -a make run"*) ;; *) fail "without a display: '$out'" ;; esac
+# No display to open: no DISPLAY at all, or one that no X server serves.
+for display in "" ":987" ":987.0"; do
+    out=$(env -u WAYLAND_DISPLAY DISPLAY="$display" "$bin" 2>&1); rc=$?
+    [ "$rc" -ne 0 ] || fail "DISPLAY='$display': the program reported success"
+    [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "DISPLAY='$display': more than one line: $out"
+    case "$out" in *"xvfb-run -a make run"*) ;; *) fail "DISPLAY='$display': '$out'" ;; esac
+done
 
 if [ "$failures" -eq 0 ]; then echo "smoke: all checks passed"; fi
 exit "$failures"

@@ -151,23 +151,17 @@ void ConsolePixelsTest::buttonsShowTheirBackColours() {
     QPushButton* b = f.button(qPrintable(button));
     QVERIFY(b);
     const QImage face = b->grab().toImage();
-    // The style shades a face around its colour; take the commonest pixel that is not text.
+    // The face is flat in the button's back colour; the commonest pixel inside the bevel
+    // is that colour, whatever the caption.
     QHash<QRgb, int> seen;
     for (int y = 3; y < face.height() - 3; ++y)
         for (int x = 3; x < face.width() - 3; ++x)
-            if (qGray(face.pixel(x, y)) > 100)
-                ++seen[face.pixel(x, y)];
+            ++seen[face.pixel(x, y) & 0xffffff];
     QVERIFY(!seen.isEmpty());
     const QRgb common = std::max_element(seen.cbegin(), seen.cend()).key();
-    const int r = qRed(common), g = qGreen(common), b2 = qBlue(common);
-    const bool grey = qAbs(r - g) <= 4 && qAbs(g - b2) <= 4;
-    bool matches = false;
-    if (back == QLatin1String("red"))
-        matches = r > 200 && r - g > 100 && r - b2 > 100;
-    else if (back == QLatin1String("light grey"))
-        matches = grey && r >= 180 && r <= 225;
-    else
-        matches = grey && r >= 245;
+    const QMap<QString, QRgb> colours{
+        {"red", 0xff0000}, {"light grey", 0xc0c0c0}, {"window", 0xffffff}};
+    const bool matches = common == colours.value(back);
     QVERIFY2(matches, qPrintable(describe(common)));
 }
 

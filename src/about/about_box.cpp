@@ -3,6 +3,7 @@
 #include "about/art.h"
 #include "about/program_icon.h"
 #include "app/outer_geometry.h"
+#include "panels/panels.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -39,7 +40,7 @@ QLabel* addText(QWidget* box, const char* name, const QString& text, const QColo
     label->setGeometry(place);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
-    label->setFont(QFont(QStringLiteral("Crillee It BT"), 12, QFont::Normal));
+    label->setFont(panels::consoleFace(12, QFont::Normal));
     label->setAutoFillBackground(true);
     setColour(label, QPalette::WindowText, colour);
     return label;

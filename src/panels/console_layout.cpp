@@ -91,17 +91,21 @@ QStringList tableProblems(const ConsoleTable& table) {
     return problems;
 }
 
-QFont faceFont(Face face) {
+QFont consoleFace(qreal points, QFont::Weight weight) {
     // The console face is an italic cut; asking for italic picks it, or the italic of the
     // stand-in registered for it.
     QFont font;
-    if (face == Face::Default)
-        return font;
     font.setFamilies({QStringLiteral("Crillee It BT")});
-    font.setBold(true);
+    font.setWeight(weight);
     font.setItalic(true);
-    font.setPointSizeF(face == Face::Title ? 9.75 : 8.25);
+    font.setPointSizeF(points);
     return font;
+}
+
+QFont faceFont(Face face) {
+    if (face == Face::Default)
+        return QFont();
+    return consoleFace(face == Face::Title ? 9.75 : 8.25, QFont::Bold);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <QFont>
 #include <QWidget>
 
 namespace sound {
@@ -30,5 +31,9 @@ std::unique_ptr<QWidget> createPanel(PanelId id, const PanelServices& services);
 
 // Application-wide look the panels need (button style, console face).
 void installConsoleLook();
+
+// The console face at the given size: an italic cut, asked for by name so that a machine
+// that has it uses it, or the stand-in installConsoleLook() registers.
+QFont consoleFace(qreal points, QFont::Weight weight);
 
 } // namespace panels

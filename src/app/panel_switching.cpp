@@ -1,6 +1,8 @@
 #include "app/panel_switching.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -63,6 +65,8 @@ QMdiSubWindow* PanelSwitching::create(PanelId id) {
     QMdiSubWindow* window = area_->addSubWindow(widget.release(), Qt::FramelessWindowHint);
     window->setWindowTitle(content->windowTitle());
     windows_[static_cast<std::size_t>(id)] = window;
+    // The area watches the whole application's keys; watching after it puts us first.
+    qApp->installEventFilter(this);
 
     for (const NavigationEntry& entry : navigationTable) {
         if (entry.on != id)
@@ -73,6 +77,20 @@ QMdiSubWindow* PanelSwitching::create(PanelId id) {
             connect(button, &QAbstractButton::clicked, this, [this, &entry] { run(entry); });
     }
     return window;
+}
+
+bool PanelSwitching::eventFilter(QObject* watched, QEvent* event) {
+    // QMdiArea lets Ctrl+Tab bring another shown child to the front; panels change only
+    // through the navigation table.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if ((key->modifiers() & Qt::ControlModifier) &&
+            (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && widget &&
+            area_->isAncestorOf(widget))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void PanelSwitching::show(PanelId id) {

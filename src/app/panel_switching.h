@@ -52,6 +52,9 @@ public:
     QList<PanelId> visibleStack() const;
     std::optional<PanelId> active() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // After every show, switch or hide.
     void changed();

@@ -1,5 +1,5 @@
-#include "support/frame_fixture.h"
 #include "navigation_cases.h"
+#include "support/frame_fixture.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -60,6 +60,8 @@ private slots:
     void titleNamesFrontPanel();
     void shortcuts_data() { addNavigationRows(true); }
     void shortcuts();
+    void windowKeysLeavePanelsAlone_data();
+    void windowKeysLeavePanelsAlone();
     void sameWindowComesBack();
     void showingActivePanelChangesNothing();
 };
@@ -114,6 +116,33 @@ void NavigationTest::shortcuts() {
     QVERIFY(keys.contains(action));
     QTest::keyClick(&f.frame, keys[action], Qt::ControlModifier);
     QCOMPARE(shownPanels(f.frame), shown);
+}
+
+void NavigationTest::windowKeysLeavePanelsAlone_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("focus"); // a button of the front panel, or the panel itself
+    for (const char* focus : {"Command4", ""}) {
+        for (const char* keys : {"Ctrl+Tab", "Ctrl+Shift+Tab", "Ctrl+W", "Ctrl+F4", "Ctrl+F6"})
+            QTest::addRow("%s on %s", keys, *focus ? focus : "panel")
+                << QKeySequence(QString::fromLatin1(keys)) << QString::fromLatin1(focus);
+    }
+}
+
+void NavigationTest::windowKeysLeavePanelsAlone() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, focus);
+    FrameFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(&f.frame));
+    perform(f, QStringLiteral("mnuMain"));
+    perform(f, QStringLiteral("mnuBattle"));
+    QWidget* battle = f.panel(PanelId::Form4);
+    QWidget* target = focus.isEmpty() ? battle : battle->findChild<QWidget*>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QTest::keySequence(target, keys);
+    QCOMPARE(shownPanels(f.frame), (QStringList{"Form4", "Form2", "Form1"}));
+    QCOMPARE(f.frame.switching().active(), PanelId::Form4);
+    QCOMPARE(f.frame.windowTitle(), QStringLiteral("Orvane Sound Modual - [Battle Sounds]"));
 }
 
 void NavigationTest::sameWindowComesBack() {

@@ -1,8 +1,8 @@
-#include "support/frame_fixture.h"
 #include "panel_fixture.h"
 #include "panels/console_layout.h"
 #include "panels/panel_tables.h"
 #include "support/console_cases.h"
+#include "support/frame_fixture.h"
 
 #include <QFontInfo>
 

@@ -64,8 +64,7 @@ void CuePlayerTest::recordingTableNamesEachFileOnce() {
     }
 }
 
-void CuePlayerTest::buttonsPlayExactlyTheTabledRecordings()
-{
+void CuePlayerTest::buttonsPlayExactlyTheTabledRecordings() {
     QSet<QString> spellings, played;
     for (const sound::Recording& r : sound::recordings) {
         spellings << QString::fromLatin1(r.fileName);
@@ -82,8 +81,7 @@ void CuePlayerTest::buttonsPlayExactlyTheTabledRecordings()
         QVERIFY2(played.contains(QString::fromLatin1(r.fileName).toLower()), r.fileName);
 }
 
-void CuePlayerTest::soundFolderHoldsEveryRecording()
-{
+void CuePlayerTest::soundFolderHoldsEveryRecording() {
     const QDir folder(QStringLiteral(ORVANE_SOUND_DIR));
     for (const sound::Recording& r : sound::recordings)
         QVERIFY2(folder.exists(QString::fromLatin1(r.fileName)), r.fileName);

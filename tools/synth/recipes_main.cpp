@@ -14,6 +14,17 @@ double smoothstep(double x) {
     return x * x * (3.0 - 2.0 * x);
 }
 
+// One pneumatic stroke: a hiss sweeping from `from` to `to` Hz over the low rumble of
+// the sliding panel.
+Signal doorSlide(double from, double to, double hold, double release, Rng& rng) {
+    Signal stroke = hiss(0.6, glide(from, to, 0.45), 1.0, rng);
+    Signal slide = noise(0.6, rng);
+    lowpass(slide, constant(450.0));
+    mixInto(stroke, slide, 0.0, 0.5);
+    shape(stroke, envelope(0.03, hold, release));
+    return stroke;
+}
+
 } // namespace
 
 Signal turboLift() {
@@ -48,18 +59,8 @@ Signal doorOpenClose() {
     // Pneumatic: a hiss as the door slides open, another as it shuts, a soft bump home.
     Rng rng(0xD002);
     Signal s = silence(2.0);
-    Signal open = hiss(0.6, glide(2500.0, 6000.0, 0.45), 1.0, rng);
-    Signal slide = noise(0.6, rng);
-    lowpass(slide, constant(450.0));
-    mixInto(open, slide, 0.0, 0.5);
-    shape(open, envelope(0.03, 0.22, 0.3));
-    mixInto(s, open, 0.0);
-    Signal close = hiss(0.6, glide(5500.0, 2200.0, 0.45), 1.0, rng);
-    Signal slideBack = noise(0.6, rng);
-    lowpass(slideBack, constant(450.0));
-    mixInto(close, slideBack, 0.0, 0.5);
-    shape(close, envelope(0.03, 0.25, 0.25));
-    mixInto(s, close, 1.05);
+    mixInto(s, doorSlide(2500.0, 6000.0, 0.22, 0.3, rng), 0.0);
+    mixInto(s, doorSlide(5500.0, 2200.0, 0.25, 0.25, rng), 1.05);
     mixInto(s, thud(0.35, 120.0, rng), 1.55, 0.5);
     return s;
 }

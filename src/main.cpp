@@ -8,9 +8,8 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    if (const std::string why = app::missingDisplay(); !why.empty()) {
-        std::fprintf(stderr, "orvane-sound-modual: %s; to run it headless: xvfb-run -a make run\n",
-                     why.c_str());
+    if (const std::string why = app::missingDisplay(argv[0]); !why.empty()) {
+        std::fprintf(stderr, "orvane-sound-modual: %s\n", why.c_str());
         return 1;
     }
     QApplication application(argc, argv);

@@ -32,9 +32,8 @@ bool listening(const std::string& path, bool abstract) {
     ::close(fd);
     return ok;
 }
-} // namespace
 
-std::string missingDisplay() {
+std::string whyNoDisplay() {
     // An explicit platform (offscreen, wayland, ...) knows what it needs.
     if (!variable("QT_QPA_PLATFORM").empty() || !variable("WAYLAND_DISPLAY").empty())
         return {};
@@ -49,6 +48,15 @@ std::string missingDisplay() {
             return "no X server answers on display " + display;
     }
     return {};
+}
+} // namespace
+
+std::string missingDisplay(const std::string& program) {
+    const std::string why = whyNoDisplay();
+    if (why.empty())
+        return {};
+    return why + "; start it from a desktop session, or with no desktop on a virtual one: " +
+           "xvfb-run -a " + program;
 }
 
 } // namespace app

@@ -54,7 +54,8 @@ for display in "" ":987" ":987.0"; do
     out=$(env -u WAYLAND_DISPLAY DISPLAY="$display" "$bin" 2>&1); rc=$?
     [ "$rc" -ne 0 ] || fail "DISPLAY='$display': the program reported success"
     [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "DISPLAY='$display': more than one line: $out"
-    case "$out" in *"xvfb-run -a make run"*) ;; *) fail "DISPLAY='$display': '$out'" ;; esac
+    case "$out" in *"make "*) fail "DISPLAY='$display' names a make target: '$out'" ;; esac
+    case "$out" in *"xvfb-run -a $bin") ;; *) fail "DISPLAY='$display': '$out'" ;; esac
 done
 
 if [ "$failures" -eq 0 ]; then echo "smoke: all checks passed"; fi

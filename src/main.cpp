@@ -1,8 +1,8 @@
 #include "app/display_check.h"
 #include "app/frame_window.h"
-#include "panels/panels.h"
 #include "platform/mci/mci.h"
 #include "sound/cue_player.h"
+#include "ui/console_look.h"
 
 #include <cstdio>
 #include <QApplication>
@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication application(argc, argv);
-    panels::installConsoleLook();
+    ui::installConsoleLook();
     // Open the sound output and decode the recordings while the window comes up, so
     // that the first click sounds as quickly as every later one.
     mci::prepare(sound::CuePlayer::soundFolder);

@@ -2,8 +2,8 @@
 
 #include "about/art.h"
 #include "about/program_icon.h"
-#include "app/outer_geometry.h"
-#include "panels/panels.h"
+#include "ui/console_look.h"
+#include "ui/outer_geometry.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -13,7 +13,7 @@ namespace about {
 namespace {
 
 QRect twips(int left, int top, int width, int height) {
-    return {left / 15, top / 15, width / 15, height / 15};
+    return ui::toPixels(ui::Twips{left, top, width, height});
 }
 
 void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
@@ -40,7 +40,7 @@ QLabel* addText(QWidget* box, const char* name, const QString& text, const QColo
     label->setGeometry(place);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
-    label->setFont(panels::consoleFace(12, QFont::Normal));
+    label->setFont(ui::consoleFace(12, QFont::Normal));
     label->setAutoFillBackground(true);
     setColour(label, QPalette::WindowText, colour);
     return label;
@@ -49,7 +49,7 @@ QLabel* addText(QWidget* box, const char* name, const QString& text, const QColo
 } // namespace
 
 std::unique_ptr<QWidget> createAboutBox() {
-    const QRect place = twips(930, 1260, 8070, 6750);
+    constexpr ui::Twips place{930, 1260, 8070, 6750};
     auto box = std::make_unique<QWidget>();
     box->setObjectName(QStringLiteral("Form6"));
     box->setWindowTitle(QStringLiteral("Orvane Sound Modual About Box"));
@@ -57,7 +57,7 @@ std::unique_ptr<QWidget> createAboutBox() {
     box->setAttribute(Qt::WA_QuitOnClose, false); // closing it never ends the program
     box->setAutoFillBackground(true);
     setColour(box.get(), QPalette::Window, Qt::black);
-    app::setOuterGeometry(box.get(), place);
+    ui::setOuterGeometry(box.get(), place);
 
     // Made back to front: each control lies above the ones made before it.
     addPicture(box.get(), "Image1", art::viewscreen, twips(2760, 2640, 2535, 1695), true);

@@ -3,8 +3,8 @@
 #include "about/about_box.h"
 #include "about/program_icon.h"
 #include "app/ending.h"
-#include "app/outer_geometry.h"
 #include "sound/cue_player.h"
+#include "ui/outer_geometry.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -16,11 +16,7 @@ namespace app {
 const QString FrameWindow::caption = QStringLiteral("Orvane Sound Modual");
 
 namespace {
-constexpr int twips(int t) {
-    return t / 15;
-}
-const QPoint designPlace(twips(915), twips(1005));
-const QSize designOuterSize(twips(8100), twips(7170));
+constexpr ui::Twips designPlace{915, 1005, 8100, 7170}; // outer rectangle
 } // namespace
 
 FrameWindow::FrameWindow(const sound::CuePlayer& cues, QWidget* parent)
@@ -88,7 +84,7 @@ void FrameWindow::buildMenus() {
 }
 
 void FrameWindow::start() {
-    setOuterGeometry(this, QRect(designPlace, designOuterSize));
+    ui::setOuterGeometry(this, designPlace);
     show();
     switching_->show(PanelId::Form1);
 }

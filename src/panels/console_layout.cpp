@@ -2,6 +2,7 @@
 
 #include "panels/console_button.h"
 #include "sound/cue_player.h"
+#include "ui/console_look.h"
 
 #include <algorithm>
 #include <QGroupBox>
@@ -13,14 +14,6 @@
 #include <QSet>
 
 namespace panels {
-
-QRect toPixels(const Twips& place) {
-    return {toPixels(place.x), toPixels(place.y), toPixels(place.width), toPixels(place.height)};
-}
-
-QPoint toPixels(QPoint twips) {
-    return {toPixels(twips.x()), toPixels(twips.y())};
-}
 
 QColor Colour::resolve() const {
     switch (source) {
@@ -91,21 +84,10 @@ QStringList tableProblems(const ConsoleTable& table) {
     return problems;
 }
 
-QFont consoleFace(qreal points, QFont::Weight weight) {
-    // The console face is an italic cut; asking for italic picks it, or the italic of the
-    // stand-in registered for it.
-    QFont font;
-    font.setFamilies({QStringLiteral("Crillee It BT")});
-    font.setWeight(weight);
-    font.setItalic(true);
-    font.setPointSizeF(points);
-    return font;
-}
-
 QFont faceFont(Face face) {
     if (face == Face::Default)
         return QFont();
-    return consoleFace(face == Face::Title ? 9.75 : 8.25, QFont::Bold);
+    return ui::consoleFace(face == Face::Title ? 9.75 : 8.25, QFont::Bold);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // The console's kinds of control as data, and the panel widget built from a table of them.
 #include "panels/panels.h"
+#include "ui/twips.h"
 
 #include <functional>
 #include <QColor>
@@ -15,19 +16,8 @@ class QPushButton;
 
 namespace panels {
 
-// A place and size in twips; 15 twips make one logical pixel.
-struct Twips {
-    int x;
-    int y;
-    int width;
-    int height;
-};
-inline constexpr int twipsPerPixel = 15;
-constexpr int toPixels(int twips) {
-    return twips / twipsPerPixel;
-}
-QRect toPixels(const Twips& place);
-QPoint toPixels(QPoint twips);
+using ui::toPixels;
+using ui::Twips;
 
 // A fixed colour, or one of the desktop's window colours.
 struct Colour {

@@ -1,7 +1,6 @@
 #pragma once
 #include <functional>
 #include <memory>
-#include <QFont>
 #include <QWidget>
 
 namespace sound {
@@ -28,12 +27,5 @@ QString panelName(PanelId id);
 // Sound and Power buttons are wired here; the buttons that change panels are
 // left for the shell to wire by name.
 std::unique_ptr<QWidget> createPanel(PanelId id, const PanelServices& services);
-
-// Application-wide look the panels need (button style, console face).
-void installConsoleLook();
-
-// The console face at the given size: an italic cut, asked for by name so that a machine
-// that has it uses it, or the stand-in installConsoleLook() registers.
-QFont consoleFace(qreal points, QFont::Weight weight);
 
 } // namespace panels

@@ -1,7 +1,7 @@
 #include "about/about_box.h"
 #include "about/art.h"
 #include "about/program_icon.h"
-#include "panels/panels.h"
+#include "ui/console_look.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -32,7 +32,7 @@ QRect twips(int left, int top, int width, int height) {
 } // namespace
 
 void AboutBoxTest::initTestCase() {
-    panels::installConsoleLook(); // the labels are measured in the console face
+    ui::installConsoleLook(); // the labels are measured in the console face
 }
 
 void AboutBoxTest::isABlackWindowOfItsOwn() {

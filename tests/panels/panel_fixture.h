@@ -2,6 +2,7 @@
 // One console panel on its own, with a cue player and Power button that record.
 #include "panels/panels.h"
 #include "sound/cue_player.h"
+#include "ui/console_look.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -17,7 +18,7 @@ struct PanelFixture {
     std::unique_ptr<QWidget> panel;
 
     explicit PanelFixture(panels::PanelId id) {
-        panels::installConsoleLook();
+        ui::installConsoleLook();
         panel = panels::createPanel(id, {cues, [this] { ++endRequests; }});
         panel->resize(400, 500); // larger than the console
         panel->show();

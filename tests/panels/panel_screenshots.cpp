@@ -3,6 +3,7 @@
 #include "app/frame_window.h"
 #include "panels/panels.h"
 #include "sound/cue_player.h"
+#include "ui/console_look.h"
 
 #include <cstdio>
 #include <QApplication>
@@ -17,7 +18,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    panels::installConsoleLook();
+    ui::installConsoleLook();
     const sound::CuePlayer silent([](const char*) { return std::int16_t{0}; });
     app::FrameWindow frame(silent);
     frame.start();

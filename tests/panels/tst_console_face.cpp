@@ -37,7 +37,7 @@ void ConsoleFaceTest::captionIsDrawnInTheConsoleFace() {
     QFETCH(QString, widget);
     QFETCH(QString, standInStyle);
 
-    panels::installConsoleLook();
+    ui::installConsoleLook();
     std::optional<PanelFixture> fixture;
     std::unique_ptr<QWidget> aboutBox;
     QWidget* window = nullptr;

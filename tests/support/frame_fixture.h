@@ -3,6 +3,7 @@
 #include "app/frame_window.h"
 #include "panels/panels.h"
 #include "sound/cue_player.h"
+#include "ui/console_look.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -17,7 +18,7 @@ struct FrameFixture {
     app::FrameWindow frame{cues};
 
     FrameFixture() {
-        panels::installConsoleLook();
+        ui::installConsoleLook();
         frame.start();
         frame.activateWindow();
     }

@@ -1,9 +1,9 @@
-#include "app/outer_geometry.h"
+#include "ui/outer_geometry.h"
 
 #include <QEvent>
 #include <QWidget>
 
-namespace app {
+namespace ui {
 
 namespace {
 
@@ -47,4 +47,8 @@ void setOuterGeometry(QWidget* window, const QRect& outer) {
         fitter->fit();
 }
 
-} // namespace app
+void setOuterGeometry(QWidget* window, const Twips& outer) {
+    setOuterGeometry(window, toPixels(outer));
+}
+
+} // namespace ui

@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
         return 1;
 
     bool ok = save(quantise(drawIcon(32), 16), out.filePath(QStringLiteral("icon/32.png")));
-    for (int size : {48, 64, 128, 256})
+    for (int size : {16, 24, 48, 64, 128, 256, 512})
         ok = save(drawIcon(size), out.filePath(QStringLiteral("icon/%1.png").arg(size))) && ok;
     ok = save(quantise(drawEmblem(), 256), out.filePath(QStringLiteral("pictures/emblem.png"))) &&
          ok;

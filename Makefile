@@ -1,10 +1,11 @@
 # make run  - install what is missing, build, start the program
 # make test - install what is missing, build, run every test headless
+# make package - the Debian package, build/orvane-sound-modual_<version>_<arch>.deb
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test screenshots bench install clean
+.PHONY: all deps configure build run test screenshots bench package install clean
 
 all: build
 
@@ -31,7 +32,12 @@ screenshots: build
 bench: build
 	bash bench/run $(BUILD)
 
-install: build
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Installs the built tree; installs no Debian packages, so it needs no root for that.
+install: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD)
 
 clean:

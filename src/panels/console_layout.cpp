@@ -1,8 +1,10 @@
 #include "panels/console_layout.h"
 
 #include "panels/console_button.h"
+#include "panels/table_checks.h"
 #include "sound/cue_player.h"
 #include "ui/console_look.h"
+#include "ui/palette.h"
 
 #include <algorithm>
 #include <QGroupBox>
@@ -11,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSet>
 
 namespace panels {
 
@@ -41,49 +42,6 @@ QString nameOf(const DrawnControl& control) {
     return std::visit([](const auto& c) { return QString::fromLatin1(c.name); }, control);
 }
 
-namespace {
-
-template <typename Names>
-void checkStacking(const QStringList& stacking, const Names& names, const char* what,
-                   QStringList& problems) {
-    QSet<QString> seen;
-    for (const QString& name : stacking) {
-        if (!names.contains(name))
-            problems << QStringLiteral("%1 stacking names unknown %2").arg(what, name);
-        if (seen.contains(name))
-            problems << QStringLiteral("%1 stacking lists %2 twice").arg(what, name);
-        seen.insert(name);
-    }
-    for (const QString& name : names)
-        if (!seen.contains(name))
-            problems << QStringLiteral("%1 stacking leaves out %2").arg(what, name);
-}
-
-} // namespace
-
-QStringList tableProblems(const ConsoleTable& table) {
-    QStringList problems;
-    QStringList drawnNames;
-    for (const DrawnControl& control : table.drawn)
-        drawnNames << nameOf(control);
-    checkStacking(table.drawnStacking, drawnNames, "drawn", problems);
-
-    QStringList frameNames;
-    for (const GroupFrame& frame : table.frames)
-        frameNames << QString::fromLatin1(frame.name);
-    QStringList widgetNames = frameNames;
-    for (const PushButton& button : table.buttons) {
-        if (!button.frame)
-            widgetNames << QString::fromLatin1(button.name);
-        else if (!frameNames.contains(QString::fromLatin1(button.frame)))
-            problems << QStringLiteral("%1 lies in missing frame %2")
-                            .arg(QString::fromLatin1(button.name),
-                                 QString::fromLatin1(button.frame));
-    }
-    checkStacking(table.widgetStacking, widgetNames, "widget", problems);
-    return problems;
-}
-
 QFont faceFont(Face face) {
     if (face == Face::Default)
         return QFont();
@@ -93,9 +51,7 @@ QFont faceFont(Face face) {
 namespace {
 
 void setColour(QWidget* widget, QPalette::ColorRole role, const Colour& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour.resolve());
-    widget->setPalette(palette);
+    ui::setColour(widget, role, colour.resolve());
 }
 
 QPainterPath outline(ShapeKind kind, const QRectF& box) {

@@ -121,10 +121,6 @@ struct ConsoleTable {
 
 QString nameOf(const DrawnControl& control);
 
-// Names missing from or unknown to the stacking lists, listed twice, or frames that do
-// not exist; empty for a sound table.
-QStringList tableProblems(const ConsoleTable& table);
-
 QFont faceFont(Face face);
 
 // A panel window built from its table: buttons and group frames as child widgets in

@@ -1,7 +1,4 @@
 #pragma once
-#include <array>
-#include <QString>
-#include <QStringList>
 
 namespace sound {
 
@@ -12,7 +9,12 @@ struct Recording {
     const char* playedBy;      // which buttons play it
 };
 
-// The 28 recordings of the sound folder.
-extern const std::array<Recording, 28> recordings;
+// The recordings of the sound folder.
+inline constexpr Recording recordings[] = {
+#define RECORDING(fileName, otherSpelling, playedBy, recipe, peakDb)                               \
+    {fileName, otherSpelling, playedBy},
+#include "sound/recordings.def"
+#undef RECORDING
+};
 
 } // namespace sound

@@ -1,6 +1,7 @@
 #include "panel_fixture.h"
 #include "panels/console_layout.h"
 #include "panels/panel_tables.h"
+#include "panels/table_checks.h"
 #include "support/console_cases.h"
 #include "support/frame_fixture.h"
 
@@ -13,10 +14,12 @@ class PanelBehaviourTest : public QObject {
 private slots:
     void window_data() { addPanelRows(); }
     void window();
-    void everyControlIsStacked_data() { addPanelRows(); }
-    void everyControlIsStacked();
+    void tableHasNoFaults_data() { addPanelRows(); }
+    void tableHasNoFaults();
     void stackingFaultsAreNamed_data();
     void stackingFaultsAreNamed();
+    void placeAndNameFaultsAreNamed_data();
+    void placeAndNameFaultsAreNamed();
     void defaultButton_data() { addPanelRows(); }
     void defaultButton();
     void enterPressesTheFocusedButton_data();
@@ -29,6 +32,7 @@ private slots:
 
 private:
     static void addPanelRows();
+    static panels::ConsoleTable smallTable(const char* frameOfButton);
 };
 
 void PanelBehaviourTest::addPanelRows() {
@@ -49,7 +53,7 @@ void PanelBehaviourTest::window() {
         QVERIFY2(b->isEnabled() && b->focusPolicy() & Qt::ClickFocus, qPrintable(b->objectName()));
 }
 
-void PanelBehaviourTest::everyControlIsStacked() {
+void PanelBehaviourTest::tableHasNoFaults() {
     QFETCH(PanelId, panel);
     const QStringList problems = panels::tableProblems(panels::consoleTable(panel));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1String("; "))));
@@ -83,18 +87,111 @@ void PanelBehaviourTest::stackingFaultsAreNamed() {
     QFETCH(QStringList, widgetStacking);
     QFETCH(QString, frameOfButton);
     QFETCH(QString, problem);
-    using namespace panels;
     const QByteArray frame = frameOfButton.toLatin1();
+    panels::ConsoleTable table = smallTable(frame.constData());
+    table.drawnStacking = drawnStacking;
+    table.widgetStacking = widgetStacking;
+    QCOMPARE(tableProblems(table), problem.isEmpty() ? QStringList() : QStringList{problem});
+}
+
+// A table with no faults: two shapes, a frame with a button in it, and a button beside it.
+panels::ConsoleTable PanelBehaviourTest::smallTable(const char* frameOfButton) {
+    using namespace panels;
     ConsoleTable table;
     table.drawn = {
         Shape{"Shape1", ShapeKind::RoundedRectangle, {0, 0, 150, 150}, Fill::Opaque, lightGrey},
         Shape{"Shape9", ShapeKind::Rectangle, {0, 0, 75, 75}, Fill::Transparent, windowColour}};
     table.frames = {{"Frame1", "Power", {0, 0, 600, 600}, red, lightGrey, Face::Console}};
-    table.buttons = {
-        {"Command1", nullptr, {0, 0, 150, 150}, red, Face::Default, {}, frame.constData()},
-        {"Command2", "Open", {0, 0, 150, 150}, lightGrey, Face::Console}};
-    table.drawnStacking = drawnStacking;
-    table.widgetStacking = widgetStacking;
+    table.buttons = {{"Command1", nullptr, {0, 0, 150, 150}, red, Face::Default, {}, frameOfButton},
+                     {"Command2", "Open", {0, 0, 150, 150}, lightGrey, Face::Console}};
+    table.drawnStacking = {"Shape9", "Shape1"};
+    table.widgetStacking = {"Frame1", "Command2"};
+    return table;
+}
+
+// One control added to the small table, and what the checks say of it.
+void PanelBehaviourTest::placeAndNameFaultsAreNamed_data() {
+    QTest::addColumn<QString>("kind"); // button, frame or shape
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<QString>("frame");   // of a button; empty: on the panel
+    QTest::addColumn<QString>("problem"); // empty: none
+    QTest::newRow("button clear of the others") << "button"
+                                                << "Command3" << QRect(700, 700, 100, 100) << ""
+                                                << "";
+    QTest::newRow("button over a frame it is stacked in front of")
+        << "button"
+        << "Command3" << QRect(300, 300, 100, 100) << ""
+        << "";
+    QTest::newRow("button named as another") << "button"
+                                             << "Command2" << QRect(300, 300, 100, 100) << ""
+                                             << "Command2 is the name of two controls";
+    QTest::newRow("button named as a shape") << "button"
+                                             << "Shape1" << QRect(300, 300, 100, 100) << ""
+                                             << "Shape1 is the name of two controls";
+    QTest::newRow("shape named as another") << "shape"
+                                            << "Shape9" << QRect(300, 300, 100, 100) << ""
+                                            << "Shape9 is the name of two controls";
+    QTest::newRow("buttons overlap") << "button"
+                                     << "Command3" << QRect(100, 100, 100, 100) << ""
+                                     << "Command2 overlaps Command3";
+    QTest::newRow("buttons in one frame overlap")
+        << "button"
+        << "Command3" << QRect(140, 140, 100, 100) << "Frame1"
+        << "Command1 overlaps Command3";
+    QTest::newRow("buttons touching edges") << "button"
+                                            << "Command3" << QRect(150, 0, 100, 150) << ""
+                                            << "";
+    QTest::newRow("frames overlap") << "frame"
+                                    << "Frame2" << QRect(500, 500, 600, 600) << ""
+                                    << "Frame1 overlaps Frame2";
+    QTest::newRow("button off the panel's right") << "button"
+                                                  << "Command3" << QRect(5500, 300, 100, 100) << ""
+                                                  << "Command3 lies off the panel";
+    QTest::newRow("button off the panel's top") << "button"
+                                                << "Command3" << QRect(300, -15, 100, 100) << ""
+                                                << "Command3 lies off the panel";
+    QTest::newRow("shape off the panel's foot") << "shape"
+                                                << "Shape2" << QRect(300, 6800, 100, 100) << ""
+                                                << "Shape2 lies off the panel";
+    QTest::newRow("button of no size") << "button"
+                                       << "Command3" << QRect(300, 300, 0, 100) << ""
+                                       << "Command3 lies off the panel";
+    QTest::newRow("button outside its frame") << "button"
+                                              << "Command3" << QRect(500, 300, 200, 100) << "Frame1"
+                                              << "Command3 lies off Frame1";
+}
+
+void PanelBehaviourTest::placeAndNameFaultsAreNamed() {
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    QFETCH(QString, frame);
+    QFETCH(QString, problem);
+    using namespace panels;
+    const QByteArray nameText = name.toLatin1(), frameText = frame.toLatin1();
+    const Twips place{twips.x(), twips.y(), twips.width(), twips.height()};
+    ConsoleTable table = smallTable("Frame1");
+    if (kind == "shape") {
+        table.drawn.push_back(
+            Shape{nameText.constData(), ShapeKind::Rectangle, place, Fill::Opaque, red});
+        if (!table.drawnStacking.contains(name))
+            table.drawnStacking << name;
+    } else if (kind == "frame") {
+        table.frames.push_back(
+            {nameText.constData(), "Frame", place, red, lightGrey, Face::Console});
+        table.widgetStacking << name;
+    } else {
+        table.buttons.push_back({nameText.constData(),
+                                 "Button",
+                                 place,
+                                 lightGrey,
+                                 Face::Console,
+                                 {},
+                                 frame.isEmpty() ? nullptr : frameText.constData()});
+        if (frame.isEmpty() && !table.widgetStacking.contains(name))
+            table.widgetStacking << name;
+    }
     QCOMPARE(tableProblems(table), problem.isEmpty() ? QStringList() : QStringList{problem});
 }
 

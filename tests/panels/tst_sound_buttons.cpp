@@ -9,15 +9,8 @@ using panels::PanelId;
 class SoundButtonsTest : public QObject {
     Q_OBJECT
 private slots:
-    void mainSounds_data() { addRows(PanelId::Form2); }
-    void mainSounds() { clickingSendsItsCommandOnce(); }
-    void bridgeSounds_data() { addRows(PanelId::Form3); }
-    void bridgeSounds() { clickingSendsItsCommandOnce(); }
-    void battleSounds_data() { addRows(PanelId::Form4); }
-    void battleSounds() { clickingSendsItsCommandOnce(); }
-    void engineeringSounds_data() { addRows(PanelId::Form5); }
-    void engineeringSounds() { clickingSendsItsCommandOnce(); }
-
+    void clickingSendsItsCommandOnce_data();
+    void clickingSendsItsCommandOnce();
     void quickClicksEachSend_data();
     void quickClicksEachSend();
     void transporterThenBoth();
@@ -25,26 +18,22 @@ private slots:
     void powerButtonEndsProgram();
     void navigationButtonsLeaveThePanelToTheShell_data();
     void navigationButtonsLeaveThePanelToTheShell();
-
-private:
-    static void addRows(PanelId panel);
-    static void clickingSendsItsCommandOnce();
 };
 
-void SoundButtonsTest::addRows(PanelId panel) {
+// Every button of the four sound panels' columns and common rows.
+void SoundButtonsTest::clickingSendsItsCommandOnce_data() {
     QTest::addColumn<PanelId>("panel");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QRect>("twips");
     QTest::addColumn<QByteArrayList>("expected");
     for (const support::SoundButtonCase& c : support::soundButtonCases()) {
-        if (c.panel != panel)
-            continue;
         const QByteArrayList expected =
             c.plays ? QByteArrayList{QByteArray("Play c:\\brivo-fx\\") + c.plays}
                     : QByteArrayList{};
-        QTest::newRow(c.button) << c.panel << QString::fromLatin1(c.button)
-                                << QString::fromLatin1(c.caption) << c.twips << expected;
+        QTest::addRow("%s %s", qPrintable(panels::panelName(c.panel)), c.button)
+            << c.panel << QString::fromLatin1(c.button) << QString::fromLatin1(c.caption) << c.twips
+            << expected;
     }
 }
 

@@ -220,7 +220,7 @@ int calls(const fs::path& driveC) {
         decodeMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (decoded.status == mci::Ok) {
             names.push_back(entry.path().filename().string());
-            bytes += decoded.sound->samples.size() * sizeof(float);
+            bytes += decoded.sound->bytes();
         }
     }
     std::printf("decoding %zu recordings: %.0f ms in all, %.1f MB decoded\n", names.size(),

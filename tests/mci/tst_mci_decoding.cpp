@@ -165,7 +165,7 @@ void DecodingTest::brokenFile() {
         QVERIFY(decoded.sound->frames() > 0);
         QVERIFY2(decoded.sound->frames() <= std::size_t(maxFrames),
                  qPrintable(QString::number(decoded.sound->frames())));
-        QVERIFY(decoded.sound->samples.capacity() <= std::size_t(maxFrames) * 2 * 2);
+        QVERIFY(decoded.sound->bytes() <= std::size_t(maxFrames) * sizeof(std::int16_t));
     } else {
         QVERIFY(!decoded.sound);
     }

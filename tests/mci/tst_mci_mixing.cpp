@@ -5,10 +5,10 @@
 #include <QtTest>
 
 namespace {
+// Stereo frames of one level (a multiple of 1/32768, so it is stored exactly).
 mci::SoundPtr constant(float value, std::size_t frames) {
-    auto sound = std::make_shared<mci::Sound>();
-    sound->samples.assign(frames * 2, value);
-    return sound;
+    const auto sample = static_cast<std::int16_t>(std::max(-32768.0f, value * 32768.0f));
+    return mci::Sound::fromSamples(2, std::vector<std::int16_t>(frames * 2, sample));
 }
 
 float left(const std::vector<float>& out, std::size_t frame) {
@@ -100,7 +100,7 @@ void MixingTest::manyStartsKeepTheCap() {
     mci::Mixer mixer;
     FakeOutput output;
     output.open(mixer);
-    const float level = 0.01f;
+    const float level = 1.0f / 128;
     for (int voice = 0; voice < 3 * mci::Mixer::voiceLimit; ++voice) {
         QVERIFY(mixer.start(constant(level, 100000)));
         const std::vector<float> out = output.pull(1);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 namespace mci {
 
@@ -87,11 +88,12 @@ bool convertRate(std::vector<float>& samples, int channels, int fromRate) {
     return true;
 }
 
-std::vector<float> monoToStereo(const std::vector<float>& mono) {
-    std::vector<float> stereo(mono.size() * 2);
-    for (std::size_t i = 0; i < mono.size(); ++i)
-        stereo[2 * i] = stereo[2 * i + 1] = mono[i];
-    return stereo;
+std::vector<std::int16_t> toInt16(const std::vector<float>& samples) {
+    std::vector<std::int16_t> converted(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        converted[i] = static_cast<std::int16_t>(
+            std::lrint(std::clamp(samples[i] * 32768.0f, -32768.0f, 32767.0f)));
+    return converted;
 }
 } // namespace
 
@@ -122,9 +124,7 @@ Decoded decodeFile(const std::filesystem::path& file) {
     if (!convertRate(samples, keptChannels, rate))
         return {UnsupportedFile, {}};
 
-    auto decoded = std::make_shared<Sound>();
-    decoded->samples = keptChannels == 1 ? monoToStereo(samples) : std::move(samples);
-    return {Ok, std::move(decoded)};
+    return {Ok, Sound::fromSamples(keptChannels, toInt16(samples))};
 }
 
 } // namespace mci

@@ -6,9 +6,9 @@ namespace mci {
 
 bool Mixer::start(SoundPtr sound) {
     reclaim();
-    if (!sound || sound->frames() == 0)
+    if (!sound || (sound->finished() && sound->frames() == 0))
         return false;
-    const Start start{sound->samples.data(), sound->frames(), ++nextId_};
+    const Start start{sound.get(), ++nextId_};
     if (!starts_.push(start))
         return false;
     held_.emplace_back(start.id, std::move(sound));
@@ -66,24 +66,36 @@ void Mixer::admit(const Start& start) noexcept {
     *free = Voice{start, 0, 0, true};
 }
 
+// Adds the voice's next frames. A sound still being decoded plays what is there and the voice
+// waits, silent, for the rest; it ends once its sound is finished and read to the end.
 void Mixer::mix(Voice& voice, float* out, std::size_t frames) noexcept {
-    const float* in = voice.sound.samples + voice.position * outputChannels;
-    std::size_t count = std::min(frames, voice.sound.frames - voice.position);
-    if (voice.fadeLeft == 0) {
-        for (std::size_t i = 0; i < count * outputChannels; ++i)
-            out[i] += in[i];
-    } else {
-        count = std::min(count, voice.fadeLeft);
-        for (std::size_t frame = 0; frame < count; ++frame) {
-            const float gain =
-                static_cast<float>(voice.fadeLeft - frame) / static_cast<float>(fadeFrames);
-            out[2 * frame] += in[2 * frame] * gain;
-            out[2 * frame + 1] += in[2 * frame + 1] * gain;
+    const Sound& sound = *voice.sound.sound;
+    const bool complete = sound.finished();
+    const auto channels = static_cast<std::size_t>(sound.channels());
+    const bool fading = voice.fadeLeft != 0;
+    const std::size_t wanted = fading ? std::min(frames, voice.fadeLeft) : frames;
+    constexpr float scale = 1.0f / 32768.0f;
+    std::size_t done = 0;
+    while (done < wanted) {
+        std::size_t count = wanted - done;
+        const std::int16_t* in = sound.read(voice.position, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const float gain = fading ? scale * static_cast<float>(voice.fadeLeft - done - i) /
+                                            static_cast<float>(fadeFrames)
+                                      : scale;
+            const float left = in[i * channels] * gain;
+            out[2 * (done + i)] += left;
+            out[2 * (done + i) + 1] += channels == 2 ? in[i * channels + 1] * gain : left;
         }
-        voice.fadeLeft -= count;
+        if (count == 0)
+            break;
+        done += count;
+        voice.position += count;
     }
-    voice.position += count;
-    if (voice.position == voice.sound.frames)
+    if (fading)
+        voice.fadeLeft -= done;
+    sound.release(voice.position);
+    if (complete && voice.position >= sound.frames())
         finish(voice);
 }
 

@@ -32,8 +32,7 @@ public:
 
 private:
     struct Start {
-        const float* samples = nullptr;
-        std::size_t frames = 0;
+        const Sound* sound = nullptr;
         std::uint64_t id = 0;
     };
     struct Voice {

@@ -8,10 +8,6 @@ using panels::PanelId;
 
 namespace {
 
-PanelId panelId(const QString& name) {
-    return static_cast<PanelId>(name.mid(4).toInt() - 1);
-}
-
 QString captionOf(const QString& panel) {
     static const QMap<QString, QString> captions{{"Form1", "Power Off"},
                                                  {"Form2", "Main Sounds"},
@@ -26,18 +22,6 @@ QStringList shownPanels(app::FrameWindow& frame) {
     for (PanelId id : frame.switching().visibleStack())
         names << panels::panelName(id);
     return names;
-}
-
-// Carries out one step as the user would: a menu item or a click on a panel's button.
-void perform(FrameFixture& f, const QString& step) {
-    if (step.startsWith(QLatin1String("mnu"))) {
-        QAction* item = f.menuItem(step);
-        QVERIFY2(item, qPrintable(step));
-        item->trigger();
-        return;
-    }
-    const QStringList parts = step.split(QLatin1Char('.'));
-    QVERIFY2(f.click(panelId(parts[0]), parts[1]), qPrintable(step + " is not clickable"));
 }
 
 void addNavigationRows(bool menuOnly = false) {
@@ -72,12 +56,12 @@ void NavigationTest::shownPanelsAfterClick() {
     QFETCH(QStringList, shown);
     FrameFixture f;
     for (const QString& step : steps)
-        perform(f, step);
-    perform(f, action);
+        QVERIFY2(f.perform(step), qPrintable(step));
+    QVERIFY2(f.perform(action), qPrintable(action));
 
     QCOMPARE(shownPanels(f.frame), shown);
     QCOMPARE(panels::panelName(*f.frame.switching().active()), shown.first());
-    QWidget* front = f.panel(panelId(shown.first()));
+    QWidget* front = f.panel(FrameFixture::panelId(shown.first()));
     QVERIFY(front->isVisible());
     QVERIFY(front->parentWidget()->isMaximized());
     for (PanelId id : panels::allPanels)
@@ -92,7 +76,7 @@ void NavigationTest::titleNamesFrontPanel() {
     QFETCH(QStringList, shown);
     FrameFixture f;
     for (const QString& step : steps + QStringList{action}) {
-        perform(f, step);
+        QVERIFY2(f.perform(step), qPrintable(step));
         const QString front = panels::panelName(*f.frame.switching().active());
         QCOMPARE(f.frame.windowTitle(),
                  QStringLiteral("Orvane Sound Modual - [%1]").arg(captionOf(front)));
@@ -112,7 +96,7 @@ void NavigationTest::shortcuts() {
     FrameFixture f;
     QVERIFY(QTest::qWaitForWindowActive(&f.frame));
     for (const QString& step : steps)
-        perform(f, step);
+        QVERIFY2(f.perform(step), qPrintable(step));
     QVERIFY(keys.contains(action));
     QTest::keyClick(&f.frame, keys[action], Qt::ControlModifier);
     QCOMPARE(shownPanels(f.frame), shown);
@@ -133,8 +117,8 @@ void NavigationTest::windowKeysLeavePanelsAlone() {
     QFETCH(QString, focus);
     FrameFixture f;
     QVERIFY(QTest::qWaitForWindowActive(&f.frame));
-    perform(f, QStringLiteral("mnuMain"));
-    perform(f, QStringLiteral("mnuBattle"));
+    QVERIFY(f.perform(QStringLiteral("mnuMain")));
+    QVERIFY(f.perform(QStringLiteral("mnuBattle")));
     QWidget* battle = f.panel(PanelId::Form4);
     QWidget* target = focus.isEmpty() ? battle : battle->findChild<QWidget*>(focus);
     QVERIFY(target);
@@ -148,23 +132,23 @@ void NavigationTest::windowKeysLeavePanelsAlone() {
 void NavigationTest::sameWindowComesBack() {
     FrameFixture f;
     QWidget* powerOff = f.panel(PanelId::Form1);
-    perform(f, QStringLiteral("Form1.Command2"));
+    QVERIFY(f.perform(QStringLiteral("Form1.Command2")));
     QWidget* main = f.panel(PanelId::Form2);
     QVERIFY(powerOff->isHidden() || !powerOff->isVisible());
-    perform(f, QStringLiteral("Form2.Command2"));
+    QVERIFY(f.perform(QStringLiteral("Form2.Command2")));
     QCOMPARE(f.panel(PanelId::Form1), powerOff);
-    perform(f, QStringLiteral("Form1.Command2"));
+    QVERIFY(f.perform(QStringLiteral("Form1.Command2")));
     QCOMPARE(f.panel(PanelId::Form2), main);
     QCOMPARE(f.frame.mdiArea()->subWindowList().size(), 2);
 }
 
 void NavigationTest::showingActivePanelChangesNothing() {
     FrameFixture f;
-    perform(f, QStringLiteral("mnuBattle"));
+    QVERIFY(f.perform(QStringLiteral("mnuBattle")));
     const QList<QMdiSubWindow*> before = f.frame.mdiArea()->subWindowList(QMdiArea::StackingOrder);
     const QString title = f.frame.windowTitle();
-    perform(f, QStringLiteral("mnuBattle"));
-    perform(f, QStringLiteral("Form4.Command3"));
+    QVERIFY(f.perform(QStringLiteral("mnuBattle")));
+    QVERIFY(f.perform(QStringLiteral("Form4.Command3")));
     QCOMPARE(f.frame.mdiArea()->subWindowList(QMdiArea::StackingOrder), before);
     QCOMPARE(f.frame.windowTitle(), title);
     QCOMPARE(shownPanels(f.frame), (QStringList{"Form4", "Form1"}));

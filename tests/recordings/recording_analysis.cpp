@@ -13,14 +13,14 @@ namespace recordings {
 
 namespace {
 
-constexpr double kMinSeconds = 0.3;
-constexpr double kMaxSeconds = 8.0;
-constexpr double kMaxPeakDb = -1.0;
-constexpr double kMinRmsDb = -40.0;
-constexpr double kEdgeSeconds = 0.001;
-constexpr double kMaxEdgeDb = -30.0;
-constexpr double kMaxDcDb = -60.0;
-constexpr double kProfileFloorDb = -60.0;
+constexpr double minSeconds = 0.3;
+constexpr double maxSeconds = 8.0;
+constexpr double maxPeakDb = -1.0;
+constexpr double minRmsDb = -40.0;
+constexpr double edgeSeconds = 0.001;
+constexpr double maxEdgeDb = -30.0;
+constexpr double maxDcDb = -60.0;
+constexpr double profileFloorDb = -60.0;
 
 double toDb(double amplitude) {
     return 20.0 * std::log10(std::max(amplitude, 1e-12));
@@ -126,31 +126,31 @@ QStringList problemsWith(const Recording& r) {
         return problems << QStringLiteral("empty");
 
     const double seconds = static_cast<double>(r.samples.size()) / r.sampleRate;
-    if (seconds < kMinSeconds || seconds > kMaxSeconds)
+    if (seconds < minSeconds || seconds > maxSeconds)
         problems << QStringLiteral("length %1 s").arg(seconds, 0, 'f', 3);
 
     const double peakDb = toDb(peakOf(r.samples.begin(), r.samples.end()));
-    if (peakDb > kMaxPeakDb)
+    if (peakDb > maxPeakDb)
         problems << QStringLiteral("peak %1 dBFS").arg(peakDb, 0, 'f', 2);
 
     const double energy =
         std::inner_product(r.samples.begin(), r.samples.end(), r.samples.begin(), 0.0);
     const double rmsDb = toDb(std::sqrt(energy / static_cast<double>(r.samples.size())));
-    if (rmsDb < kMinRmsDb)
+    if (rmsDb < minRmsDb)
         problems << QStringLiteral("silent: RMS %1 dBFS").arg(rmsDb, 0, 'f', 1);
 
-    const auto edge = std::min(r.samples.size(),
-                               static_cast<std::size_t>(std::ceil(kEdgeSeconds * r.sampleRate)));
+    const auto edge =
+        std::min(r.samples.size(), static_cast<std::size_t>(std::ceil(edgeSeconds * r.sampleRate)));
     const double startDb = toDb(peakOf(r.samples.begin(), r.samples.begin() + edge));
-    if (startDb > kMaxEdgeDb)
+    if (startDb > maxEdgeDb)
         problems << QStringLiteral("loud start: %1 dBFS").arg(startDb, 0, 'f', 1);
     const double endDb = toDb(peakOf(r.samples.end() - edge, r.samples.end()));
-    if (endDb > kMaxEdgeDb)
+    if (endDb > maxEdgeDb)
         problems << QStringLiteral("loud end: %1 dBFS").arg(endDb, 0, 'f', 1);
 
     const double mean = std::accumulate(r.samples.begin(), r.samples.end(), 0.0) /
                         static_cast<double>(r.samples.size());
-    if (toDb(std::abs(mean)) > kMaxDcDb)
+    if (toDb(std::abs(mean)) > maxDcDb)
         problems << QStringLiteral("DC offset %1").arg(mean, 0, 'g', 3);
     return problems;
 }
@@ -172,19 +172,19 @@ int burstCount(const Recording& r) {
 }
 
 double centroidTrend(const Recording& r) {
-    constexpr std::size_t kFrame = 1024;
-    const std::vector<double> levels = frameLevels(r.samples, kFrame);
+    constexpr std::size_t frameSize = 1024;
+    const std::vector<double> levels = frameLevels(r.samples, frameSize);
     const double loudest = levels.empty() ? 0.0 : *std::max_element(levels.begin(), levels.end());
     std::vector<double> centroids;
-    std::vector<std::complex<double>> buffer(kFrame);
+    std::vector<std::complex<double>> buffer(frameSize);
     for (std::size_t f = 0; f < levels.size(); ++f) {
         if (levels[f] < loudest * 0.1)
             continue;
-        for (std::size_t i = 0; i < kFrame; ++i)
-            buffer[i] = r.samples[f * kFrame + i];
+        for (std::size_t i = 0; i < frameSize; ++i)
+            buffer[i] = r.samples[f * frameSize + i];
         fft(buffer);
         double weighted = 0.0, total = 0.0;
-        for (std::size_t k = 1; k < kFrame / 2; ++k) {
+        for (std::size_t k = 1; k < frameSize / 2; ++k) {
             weighted += static_cast<double>(k) * std::norm(buffer[k]);
             total += std::norm(buffer[k]);
         }
@@ -199,9 +199,9 @@ double centroidTrend(const Recording& r) {
 }
 
 std::vector<double> bandProfile(const Recording& r) {
-    constexpr std::size_t kFrame = 4096;
-    const std::vector<double> power = powerSpectrum(r.samples, kFrame);
-    const double binHz = static_cast<double>(r.sampleRate) / kFrame;
+    constexpr std::size_t frameSize = 4096;
+    const std::vector<double> power = powerSpectrum(r.samples, frameSize);
+    const double binHz = static_cast<double>(r.sampleRate) / frameSize;
     std::vector<double> bands;
     for (double centre = 50.0; centre <= 16000.0; centre *= std::cbrt(2.0)) {
         const double low = centre / std::pow(2.0, 1.0 / 6.0);
@@ -216,7 +216,7 @@ std::vector<double> bandProfile(const Recording& r) {
     }
     const double total = std::max(std::accumulate(bands.begin(), bands.end(), 0.0), 1e-30);
     for (double& b : bands)
-        b = std::max(kProfileFloorDb, 10.0 * std::log10(std::max(b / total, 1e-30)));
+        b = std::max(profileFloorDb, 10.0 * std::log10(std::max(b / total, 1e-30)));
     return bands;
 }
 

@@ -36,6 +36,6 @@ std::vector<double> bandProfile(const Recording& recording);
 // Mean absolute difference of two band profiles, in dB.
 double profileDistance(const std::vector<double>& a, const std::vector<double>& b);
 // Two recordings closer than this sound alike.
-constexpr double kDistinctMarginDb = 4.0;
+constexpr double distinctMarginDb = 4.0;
 
 } // namespace recordings

@@ -13,7 +13,7 @@ using recordings::Recording;
 
 namespace {
 
-const QString kSoundDir = QStringLiteral(ORVANE_SOUND_DIR);
+const QString soundDir = QStringLiteral(ORVANE_SOUND_DIR);
 
 // A clean test signal: a 440 Hz tone with 10 ms raised-cosine fades, at -6 dBFS.
 Recording cleanTone(double seconds = 1.0, double frequency = 440.0) {
@@ -41,7 +41,7 @@ Recording whiteNoise(std::uint32_t seed) {
 
 Recording readOrFail(const QString& name) {
     QString error;
-    const auto r = recordings::readWav(kSoundDir + "/" + name, &error);
+    const auto r = recordings::readWav(soundDir + "/" + name, &error);
     if (!r)
         qWarning("%s: %s", qPrintable(name), qPrintable(error));
     return r.value_or(Recording{});
@@ -71,14 +71,14 @@ private slots:
 
 void TestRecordings::recordingMeetsTheBounds_data() {
     QTest::addColumn<QString>("name");
-    for (const QString& name : kRecordingNames)
+    for (const QString& name : recordingNames)
         QTest::newRow(qPrintable(name)) << name;
 }
 
 void TestRecordings::recordingMeetsTheBounds() {
     QFETCH(QString, name);
     QString error;
-    const auto recording = recordings::readWav(kSoundDir + "/" + name, &error);
+    const auto recording = recordings::readWav(soundDir + "/" + name, &error);
     QVERIFY2(recording, qPrintable(name + ": " + error));
     const QStringList problems = recordings::problemsWith(*recording);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
@@ -86,7 +86,7 @@ void TestRecordings::recordingMeetsTheBounds() {
 
 void TestRecordings::everyPairSoundsDifferent() {
     std::vector<std::vector<double>> profiles;
-    for (const QString& name : kRecordingNames) {
+    for (const QString& name : recordingNames) {
         const Recording r = readOrFail(name);
         QVERIFY2(!r.samples.empty(), qPrintable(name));
         profiles.push_back(recordings::bandProfile(r));
@@ -94,12 +94,12 @@ void TestRecordings::everyPairSoundsDifferent() {
     QStringList alike;
     double closest = 1e9;
     QString closestPair;
-    for (qsizetype a = 0; a < kRecordingNames.size(); ++a) {
-        for (qsizetype b = a + 1; b < kRecordingNames.size(); ++b) {
+    for (qsizetype a = 0; a < recordingNames.size(); ++a) {
+        for (qsizetype b = a + 1; b < recordingNames.size(); ++b) {
             const double d =
                 recordings::profileDistance(profiles[std::size_t(a)], profiles[std::size_t(b)]);
-            const QString pair = kRecordingNames[a] + " / " + kRecordingNames[b];
-            if (d < recordings::kDistinctMarginDb)
+            const QString pair = recordingNames[a] + " / " + recordingNames[b];
+            if (d < recordings::distinctMarginDb)
                 alike << QStringLiteral("%1 (%2 dB)").arg(pair).arg(d, 0, 'f', 2);
             if (d < closest) {
                 closest = d;
@@ -217,7 +217,7 @@ void TestRecordings::profileTellsSoundsApart() {
     QFETCH(bool, distinct);
     const double d =
         recordings::profileDistance(recordings::bandProfile(a), recordings::bandProfile(b));
-    QVERIFY2((d >= recordings::kDistinctMarginDb) == distinct, qPrintable(QString::number(d)));
+    QVERIFY2((d >= recordings::distinctMarginDb) == distinct, qPrintable(QString::number(d)));
 }
 
 QTEST_GUILESS_MAIN(TestRecordings)

@@ -11,12 +11,12 @@
 
 namespace {
 
-const QString kSynth = QStringLiteral(ORVANE_SYNTH);
-const QString kSoundDir = QStringLiteral(ORVANE_SOUND_DIR);
+const QString synthProgram = QStringLiteral(ORVANE_SYNTH);
+const QString soundDir = QStringLiteral(ORVANE_SOUND_DIR);
 
 int runSynth(const QString& folder) {
     QProcess synth;
-    synth.start(kSynth, {folder});
+    synth.start(synthProgram, {folder});
     if (!synth.waitForFinished(60000) || synth.exitStatus() != QProcess::NormalExit)
         return -1;
     return synth.exitCode();
@@ -49,15 +49,15 @@ void TestSynthOutput::writesTheSameBytesEveryRun() {
     QCOMPARE(runSynth(first.path()), 0);
     QCOMPARE(runSynth(second.path()), 0);
 
-    QStringList expected = kRecordingNames;
+    QStringList expected = recordingNames;
     expected.sort();
     QCOMPARE(wavFilesIn(first.path()), expected);
     QCOMPARE(wavFilesIn(second.path()), expected);
-    for (const QString& name : kRecordingNames) {
+    for (const QString& name : recordingNames) {
         const QByteArray bytes = contentsOf(first.filePath(name));
         QVERIFY2(bytes.size() > 44, qPrintable(name));
         QVERIFY2(bytes == contentsOf(second.filePath(name)), qPrintable(name + " differs"));
-        QVERIFY2(bytes == contentsOf(kSoundDir + "/" + name),
+        QVERIFY2(bytes == contentsOf(soundDir + "/" + name),
                  qPrintable(name + " differs from the build's sound folder"));
     }
 }

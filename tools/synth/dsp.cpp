@@ -8,15 +8,15 @@ namespace synth {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kNyquistGuard = 0.45 * kSampleRate;
+constexpr double twoPi = 2.0 * std::numbers::pi;
+constexpr double nyquistGuard = 0.45 * sampleRate;
 
 std::size_t sampleAt(double seconds) {
-    return static_cast<std::size_t>(std::lround(std::max(0.0, seconds) * kSampleRate));
+    return static_cast<std::size_t>(std::lround(std::max(0.0, seconds) * sampleRate));
 }
 
 double timeOf(std::size_t index) {
-    return static_cast<double>(index) / kSampleRate;
+    return static_cast<double>(index) / sampleRate;
 }
 
 double raisedCosine(double x) {
@@ -60,10 +60,10 @@ double bandLimited(Wave wave, double phase, double frequency, int maxHarmonics) 
     double sum = 0.0;
     for (int h = 1; h <= maxHarmonics; ++h) {
         const double partial = h * frequency;
-        if (partial >= kNyquistGuard)
+        if (partial >= nyquistGuard)
             break;
         const double weight = harmonicWeight(wave, h);
-        const double taper = std::min(1.0, (kNyquistGuard - partial) / (0.05 * kSampleRate));
+        const double taper = std::min(1.0, (nyquistGuard - partial) / (0.05 * sampleRate));
         sum += taper * weight * current;
         const double next = 2.0 * c * current - previous;
         previous = current;
@@ -76,13 +76,13 @@ enum class FilterKind { Lowpass, Highpass, Bandpass };
 
 // Biquad sections whose corner may move; coefficients are refreshed every few samples.
 void filter(Signal& signal, const Curve& corner, double q, FilterKind kind) {
-    constexpr std::size_t kRefresh = 16;
+    constexpr std::size_t refresh = 16;
     double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     for (std::size_t i = 0; i < signal.size(); ++i) {
-        if (i % kRefresh == 0) {
-            const double f = std::clamp(corner(timeOf(i)), 10.0, 0.49 * kSampleRate);
-            const double w = kTwoPi * f / kSampleRate;
+        if (i % refresh == 0) {
+            const double f = std::clamp(corner(timeOf(i)), 10.0, 0.49 * sampleRate);
+            const double w = twoPi * f / sampleRate;
             const double alpha = std::sin(w) / (2.0 * q);
             const double cw = std::cos(w);
             const double a0 = 1.0 + alpha;
@@ -153,7 +153,7 @@ Curve glide(double from, double to, double seconds) {
 
 Curve wobble(Curve base, double rate, double depth) {
     return [base = std::move(base), rate, depth](double t) {
-        return base(t) * (1.0 + depth * std::sin(kTwoPi * rate * t));
+        return base(t) * (1.0 + depth * std::sin(twoPi * rate * t));
     };
 }
 
@@ -177,7 +177,7 @@ Signal tone(double seconds, const Curve& frequency, Wave wave, int maxHarmonics)
     for (std::size_t i = 0; i < out.size(); ++i) {
         const double f = frequency(timeOf(i));
         out[i] = wave == Wave::Sine ? std::sin(phase) : bandLimited(wave, phase, f, maxHarmonics);
-        phase = std::fmod(phase + kTwoPi * f / kSampleRate, kTwoPi);
+        phase = std::fmod(phase + twoPi * f / sampleRate, twoPi);
     }
     return out;
 }

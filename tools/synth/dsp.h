@@ -1,7 +1,7 @@
 #pragma once
 
 // Building blocks for the recordings: a signal is a run of samples in [-1, 1] at
-// kSampleRate; everything that varies over time takes a Curve of seconds.
+// sampleRate; everything that varies over time takes a Curve of seconds.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace synth {
 
-constexpr int kSampleRate = 44100;
+constexpr int sampleRate = 44100;
 
 using Signal = std::vector<double>;
 using Curve = std::function<double(double seconds)>;

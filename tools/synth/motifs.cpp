@@ -115,8 +115,8 @@ Signal phaserBeam(double seconds, double pitch, Rng& rng) {
 Signal shimmer(double seconds, double lowHz, double highHz, double rise, Rng& rng) {
     // A cloud of sine partials, each flickering at its own rate, drifting upward together.
     Signal s = silence(seconds);
-    const int kPartials = 28;
-    for (int i = 0; i < kPartials; ++i) {
+    const int partialCount = 28;
+    for (int i = 0; i < partialCount; ++i) {
         const double f = lowHz * std::pow(highHz / lowHz, rng.uniform());
         const double rate = rng.between(7.0, 19.0);
         const double offset = rng.uniform();
@@ -125,7 +125,7 @@ Signal shimmer(double seconds, double lowHz, double highHz, double rise, Rng& rn
             const double c = std::cos(std::numbers::pi * (rate * t + offset));
             return c * c;
         });
-        mixInto(s, partial, 0.0, 1.0 / kPartials);
+        mixInto(s, partial, 0.0, 1.0 / partialCount);
     }
     Signal sparkle = hiss(seconds, glide(highHz, highHz * rise * 1.6, seconds), 5.0, rng);
     mixInto(s, sparkle, 0.0, 0.5);

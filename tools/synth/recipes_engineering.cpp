@@ -8,7 +8,7 @@ namespace synth::recipes {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double twoPi = 2.0 * std::numbers::pi;
 
 // A whirring machine with a clank on every turn.
 Signal clankingMachinery(double seconds, Rng& rng) {
@@ -26,7 +26,7 @@ Signal hummingMachinery(double seconds, Rng& rng) {
     Signal s = tone(seconds, constant(60.0), Wave::Saw, 10);
     lowpass(s, constant(400.0));
     Signal whirr = tone(seconds, wobble(constant(300.0), 0.7, 0.04));
-    shape(whirr, [](double t) { return 0.6 + 0.4 * std::sin(kTwoPi * 0.4 * t); });
+    shape(whirr, [](double t) { return 0.6 + 0.4 * std::sin(twoPi * 0.4 * t); });
     mixInto(s, whirr, 0.0, 0.4);
     Signal air = noise(seconds, rng);
     lowpass(air, constant(900.0));

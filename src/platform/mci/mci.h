@@ -23,4 +23,5 @@ void prepare(const char* folder);
 } // namespace mci
 
 // Plays the recording the command names and returns at once.
+// Outside namespace mci on purpose: it models the interface's C entry point.
 std::int16_t mciExecute(const char* command);

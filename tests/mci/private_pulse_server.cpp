@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QtTest>
+#include <signal.h>
 
 namespace {
 QProcessEnvironment serverEnvironment(const QString& folder) {
@@ -63,6 +64,14 @@ bool PrivatePulseServer::start() {
 void PrivatePulseServer::kill() {
     server_.kill();
     server_.waitForFinished(5000);
+}
+
+void PrivatePulseServer::pause() {
+    ::kill(pid_t(server_.processId()), SIGSTOP);
+}
+
+void PrivatePulseServer::resume() {
+    ::kill(pid_t(server_.processId()), SIGCONT);
 }
 
 QByteArray PrivatePulseServer::tool(const QString& program, const QStringList& arguments) const {

@@ -17,6 +17,9 @@ public:
     bool start();
     // Ends the server at once, as a crash would.
     void kill();
+    // Stops the server without ending it (it answers nothing), and lets it go on.
+    void pause();
+    void resume();
 
     // For PULSE_SERVER and --server=.
     QByteArray address() const { return "unix:" + socket_.toLocal8Bit(); }

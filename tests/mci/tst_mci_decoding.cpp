@@ -114,7 +114,7 @@ void DecodingTest::variantReachesOutput() {
     mci::Mixer mixer;
     FakeOutput output;
     output.open(mixer);
-    QVERIFY(mixer.start(decoded.sound));
+    QCOMPARE(mixer.start(decoded.sound), std::int16_t(mci::Ok));
     const std::vector<float> out = output.pull(expectedFrames);
     const std::size_t edge = mci::outputRate / 100;
     double worst = 0;

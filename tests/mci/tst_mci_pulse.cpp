@@ -1,15 +1,19 @@
 // The real output against a private PulseAudio server with a null sink.
 #include "mci/private_pulse_server.h"
 #include "mci/wav_fixtures.h"
+#include "platform/mci/mixer.h"
 #include "platform/mci/pulse_output.h"
 #include "platform/mci/session.h"
 
+#include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sndfile.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -30,11 +34,17 @@ private slots:
     void noServerMeansNoDevice();
     void serverStartedLaterIsPickedUp();
     void serverKilledMidPlayThenRestarted();
+    void stalledServerMeansNoDeviceUntilItAnswers();
+    void failedOutputThreadIsSetUpAgain_data();
+    void failedOutputThreadIsSetUpAgain();
+    void streamIntroducesItself();
     void programEndsWhilePlaying();
 
 private:
     mci::Session makeSession() {
-        return mci::Session(std::make_unique<mci::PulseOutput>(), [this] { return driveC_; });
+        auto output = std::make_unique<mci::PulseOutput>();
+        output_ = output.get();
+        return mci::Session(std::move(output), [this] { return driveC_; });
     }
     bool startServer() {
         if (server_->start()) {
@@ -50,6 +60,7 @@ private:
     fs::path driveC_;
     std::unique_ptr<QTemporaryDir> serverFolder_;
     std::unique_ptr<PrivatePulseServer> server_;
+    mci::PulseOutput* output_ = nullptr; // the last session's
 };
 
 void PulseTest::initTestCase() {
@@ -128,6 +139,8 @@ void PulseTest::serverStartedLaterIsPickedUp() {
     mci::Session session = makeSession();
     QCOMPARE(session.execute(playTone), std::int16_t(mci::NoAudioDevice));
     QVERIFY(startServer());
+    // Found in the background, before the next play asks.
+    QTRY_VERIFY_WITH_TIMEOUT(output_->ready(), 5000);
     QVERIFY(heardAfter(session, playTone));
 }
 
@@ -139,6 +152,64 @@ void PulseTest::serverKilledMidPlayThenRestarted() {
     QTRY_COMPARE_WITH_TIMEOUT(session.execute(playTone), std::int16_t(mci::NoAudioDevice), 5000);
     QVERIFY(startServer());
     QVERIFY(heardAfter(session, playTone));
+}
+
+void PulseTest::stalledServerMeansNoDeviceUntilItAnswers() {
+    QVERIFY(startServer());
+    server_->pause();
+    mci::Session session = makeSession();
+    // Opening, for a short while; then the output says it has no device.
+    QTRY_COMPARE_WITH_TIMEOUT(session.execute(playTone), std::int16_t(mci::NoAudioDevice), 5000);
+    QCOMPARE(session.execute(playTone), std::int16_t(mci::NoAudioDevice));
+    server_->resume();
+    QTRY_VERIFY_WITH_TIMEOUT(output_->ready(), 5000);
+    QVERIFY(heardAfter(session, playTone));
+}
+
+// Setting up the output thread fails part way (too few file descriptors left); the next open
+// sets it up again rather than taking the half-made one for a running output.
+void PulseTest::failedOutputThreadIsSetUpAgain_data() {
+    QTest::addColumn<int>("free");
+    for (int free = 0; free <= 4; ++free)
+        QTest::addRow("%d descriptors free", free) << free;
+}
+
+void PulseTest::failedOutputThreadIsSetUpAgain() {
+    QFETCH(int, free);
+    QVERIFY(startServer());
+    mci::Mixer mixer;
+    mci::PulseOutput output;
+    rlimit files{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &files), 0);
+    std::vector<int> taken;
+    for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY)) {
+        taken.push_back(fd);
+        if (taken.size() == 1) { // no need to fill a large table
+            rlimit tight = files;
+            tight.rlim_cur = rlim_t(fd) + 64;
+            QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        }
+    }
+    for (int i = 0; i < free && !taken.empty(); ++i) {
+        ::close(taken.back());
+        taken.pop_back();
+    }
+    output.open(mixer);
+    for (int fd : taken)
+        ::close(fd);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &files), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(output.open(mixer) == mci::Ok && output.ready(), 5000);
+}
+
+void PulseTest::streamIntroducesItself() {
+    QVERIFY(startServer());
+    mci::Session session = makeSession();
+    QVERIFY(heardAfter(session, playLongTone));
+    const QByteArray inputs = server_->tool("pactl", {"list", "sink-inputs"});
+    for (const char* property :
+         {"application.name = \"Orvane Sound Modual\"", "application.id = \"orvane-sound-modual\"",
+          "application.icon_name = \"orvane-sound-modual\"", "media.role = \"event\""})
+        QVERIFY2(inputs.contains(property), inputs.constData());
 }
 
 void PulseTest::programEndsWhilePlaying() {

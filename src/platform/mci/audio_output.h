@@ -12,8 +12,14 @@ public:
     virtual ~FrameSource() = default;
     // Fills frames interleaved stereo frames.
     virtual void render(float* out, std::size_t frames) noexcept = 0;
+    // Steps back over up to frames of what render() produced, so that the next render()
+    // produces them again, now with the voices started since. Returns how many frames it
+    // stepped back (fewer when the history does not reach that far).
+    virtual std::size_t rewind(std::size_t frames) noexcept = 0;
     // True while voices play or wait to start.
     virtual bool hasWork() const noexcept = 0;
+    // True while voices wait to start at the next render().
+    virtual bool startsWaiting() const noexcept = 0;
     // Frames of silence rendered since the last voice ended.
     virtual std::size_t silentFrames() const noexcept = 0;
     // Drops every voice, playing or waiting (the output has lost its device).

@@ -14,6 +14,7 @@ enum Status : std::int16_t {
     UnsupportedFile = 3,     // not a regular, readable sound file in a format we decode
     NoAudioDevice = 4,       // no sound server answers; the next play tries again
     InvalidPath = 5,         // a drive other than c, or a path without a drive
+    QueueFull = 6,           // plays arrive faster than the sound output takes them
 };
 
 // Prepares the default session ahead of the first play: opens the sound output and decodes

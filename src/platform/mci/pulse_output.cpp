@@ -1,8 +1,12 @@
 #include "platform/mci/pulse_output.h"
 
 #include "platform/mci/mci.h"
+#include "platform/mci/mixer.h"
 #include "platform/mci/sound.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <pthread.h>
 #include <pulse/pulseaudio.h>
 #include <sched.h>
@@ -14,13 +18,20 @@ namespace mci {
 namespace {
 constexpr std::size_t frameBytes = sizeof(float) * outputChannels;
 constexpr std::size_t framesPerMs = outputRate / 1000;
-// A click while the stream runs is heard after what the server holds; a click on a corked
-// stream is heard at once. Shorter buffers than these drop out when the machine is busy.
-constexpr std::size_t targetFrames = 20 * framesPerMs;
-constexpr std::size_t realTimeTargetFrames = 15 * framesPerMs;
-constexpr std::size_t requestFrames = 2 * framesPerMs;
+// What the server holds for us: deep enough that a busy machine does not starve the stream.
+// New sounds do not wait behind it where the server takes rewrites.
+constexpr std::size_t targetFrames = 40 * framesPerMs;
+constexpr std::size_t requestFrames = 10 * framesPerMs;
+// A rewrite starts this far ahead of the point the server is playing, to cover the time
+// the write takes to get there and the error of that point.
+constexpr std::int64_t rewriteMarginFrames = 3 * framesPerMs;
 // Silence after the last voice before the stream is corked: well past the buffered tail.
 constexpr std::size_t idleFrames = 100 * framesPerMs;
+static_assert(targetFrames + requestFrames < Mixer::historyFrames,
+              "the mixer can step back over all the server holds");
+
+const char* const applicationName = "Orvane Sound Modual";
+const char* const applicationId = "orvane-sound-modual";
 
 class LoopLock {
 public:
@@ -37,11 +48,19 @@ private:
 };
 
 // Asks for a modest real-time priority for the calling thread, as audio threads do; most
-// desktop users may not have it, and then the thread stays as it is.
+// desktop users may not have it, and then the thread stays as it is. ORVANE_NO_REALTIME=1
+// skips the request (to see how the output fares without it).
 bool runInRealTime() {
+    const char* off = std::getenv("ORVANE_NO_REALTIME");
+    if (off && std::strcmp(off, "1") == 0)
+        return false;
     sched_param parameter{};
     parameter.sched_priority = 5;
     return pthread_setschedparam(pthread_self(), SCHED_RR, &parameter) == 0;
+}
+
+std::int64_t nowNs() {
+    return Mixer::steadyNanoseconds();
 }
 
 void drop(pa_operation* operation) {
@@ -51,29 +70,49 @@ void drop(pa_operation* operation) {
 } // namespace
 
 PulseOutput::~PulseOutput() {
-    if (!loop_)
+    if (!loopRunning_)
         return;
     pa_threaded_mainloop_stop(loop_);
     closeConnection();
-    if (wakeEvent_)
-        pa_threaded_mainloop_get_api(loop_)->io_free(wakeEvent_);
-    pa_threaded_mainloop_free(loop_);
-    if (wakeFd_ >= 0)
-        ::close(wakeFd_);
+    freeLoop();
 }
 
 bool PulseOutput::startLoop() {
-    if (loop_)
+    if (loopRunning_)
         return true;
-    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     loop_ = pa_threaded_mainloop_new();
-    if (!loop_ || wakeFd_ < 0)
-        return false;
-    pa_threaded_mainloop_set_name(loop_, "sound output");
-    wakeEvent_ =
-        pa_threaded_mainloop_get_api(loop_)->io_new(pa_threaded_mainloop_get_api(loop_), wakeFd_,
-                                                    PA_IO_EVENT_INPUT, &PulseOutput::onWake, this);
-    return pa_threaded_mainloop_start(loop_) == 0;
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (loop_ && wakeFd_ >= 0) {
+        pa_threaded_mainloop_set_name(loop_, "sound output");
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        wakeEvent_ = api->io_new(api, wakeFd_, PA_IO_EVENT_INPUT, &PulseOutput::onWake, this);
+        timeval never{};
+        retryEvent_ = api->time_new(api, &never, &PulseOutput::onRetry, this);
+        if (retryEvent_)
+            api->time_restart(retryEvent_, nullptr);
+        loopRunning_ = wakeEvent_ && retryEvent_ && pa_threaded_mainloop_start(loop_) == 0;
+    }
+    // Whatever part failed, nothing stays half set up: the next open() starts from scratch.
+    if (!loopRunning_)
+        freeLoop();
+    return loopRunning_;
+}
+
+void PulseOutput::freeLoop() {
+    if (loop_) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        if (wakeEvent_)
+            api->io_free(wakeEvent_);
+        if (retryEvent_)
+            api->time_free(retryEvent_);
+        pa_threaded_mainloop_free(loop_);
+    }
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+    loop_ = nullptr;
+    wakeEvent_ = nullptr;
+    retryEvent_ = nullptr;
+    wakeFd_ = -1;
 }
 
 void PulseOutput::closeConnection() {
@@ -94,33 +133,64 @@ void PulseOutput::closeConnection() {
 }
 
 std::int16_t PulseOutput::open(FrameSource& source) {
-    const State state = state_.load();
-    if (state == State::Ready || state == State::Connecting)
+    if (state_.load() == State::Ready)
         return Ok;
     if (!startLoop())
         return NoAudioDevice;
     const LoopLock lock(loop_);
-    closeConnection();
     source_ = &source;
+    const State state = state_.load();
+    if (state == State::Closed || state == State::Failed)
+        connect();
+    if (state_.load() == State::Ready)
+        return Ok;
+    const bool young = nowNs() - connectingSince_.load() < std::int64_t(connectGraceMs) * 1000000;
+    return state_.load() == State::Connecting && young ? Ok : NoAudioDevice;
+}
+
+// Loop locked. Starts a fresh connection; a timer tries again if it does not come up.
+void PulseOutput::connect() {
+    closeConnection();
     corked_ = true;
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Orvane Sound Modual");
-    if (!context_)
-        return NoAudioDevice;
+    timingPending_ = false;
     state_ = State::Connecting;
+    connectingSince_ = nowNs();
+    retryLater();
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, applicationName);
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, applicationId);
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, applicationId);
+    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), applicationName,
+                                            properties);
+    pa_proplist_free(properties);
+    if (!context_) {
+        state_ = State::Failed;
+        return;
+    }
     pa_context_set_state_callback(context_, &PulseOutput::onContextState, this);
     // Never start a server of our own, and never wait here: a refused local socket fails at
     // once, anything slower finishes on the loop thread.
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         state_ = State::Failed;
-        return NoAudioDevice;
-    }
-    return state_.load() == State::Failed ? NoAudioDevice : Ok;
+}
+
+void PulseOutput::retryLater() {
+    timeval when{};
+    pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(retryMs) * 1000);
+    pa_threaded_mainloop_get_api(loop_)->time_restart(retryEvent_, &when);
+}
+
+void PulseOutput::onRetry(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+    auto* output = static_cast<PulseOutput*>(self);
+    if (output->state_.load() != State::Ready)
+        output->connect();
 }
 
 void PulseOutput::wake() {
     const std::uint64_t one = 1;
-    if (wakeFd_ >= 0) [[maybe_unused]]
-        const auto written = ::write(wakeFd_, &one, sizeof one);
+    if (wakeFd_ < 0)
+        return;
+    [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
 }
 
 void PulseOutput::onWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags, void* self) {
@@ -137,8 +207,13 @@ void PulseOutput::onContextState(pa_context* context, void* self) {
             output->priorityTried_ = true;
             output->realtime_ = runInRealTime();
         }
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, outputRate, outputChannels};
-        output->stream_ = pa_stream_new(context, "sound cues", &spec, nullptr);
+        drop(pa_context_get_server_info(context, &PulseOutput::onServerInfo, output));
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, outputRate, outputChannels};
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
+        output->stream_ =
+            pa_stream_new_with_proplist(context, "sound cues", &format, nullptr, properties);
+        pa_proplist_free(properties);
         if (!output->stream_) {
             output->lost();
             return;
@@ -148,8 +223,7 @@ void PulseOutput::onContextState(pa_context* context, void* self) {
         pa_stream_set_underflow_callback(output->stream_, &PulseOutput::onUnderflow, output);
         pa_buffer_attr attributes{};
         attributes.maxlength = static_cast<std::uint32_t>(-1);
-        const std::size_t target = output->realtime_ ? realTimeTargetFrames : targetFrames;
-        attributes.tlength = static_cast<std::uint32_t>(target * frameBytes);
+        attributes.tlength = static_cast<std::uint32_t>(targetFrames * frameBytes);
         attributes.prebuf = 0; // start as soon as uncorked; never stall after an underrun
         attributes.minreq = static_cast<std::uint32_t>(requestFrames * frameBytes);
         attributes.fragsize = static_cast<std::uint32_t>(-1);
@@ -168,6 +242,12 @@ void PulseOutput::onContextState(pa_context* context, void* self) {
     default:
         return;
     }
+}
+
+void PulseOutput::onServerInfo(pa_context*, const pa_server_info* info, void* self) {
+    // The PipeWire pulse layer does not play what is written over data it has taken.
+    static_cast<PulseOutput*>(self)->canRewrite_ =
+        info && info->server_name && !std::strstr(info->server_name, "PipeWire");
 }
 
 void PulseOutput::onStreamState(pa_stream* stream, void* self) {
@@ -190,21 +270,72 @@ void PulseOutput::lost() {
     state_ = State::Failed;
     if (source_)
         source_->stopAll();
+    retryLater();
 }
 
 void PulseOutput::kick() {
-    if (state_.load() != State::Ready || !corked_ || !source_->hasWork())
+    if (state_.load() != State::Ready || !source_->hasWork())
         return;
-    // Fresh frames go in before the uncork, so the first of them is what the server plays.
-    writeFrames(pa_stream_writable_size(stream_));
-    corked_ = false;
-    drop(pa_stream_cork(stream_, 0, nullptr, nullptr));
+    if (corked_) {
+        // Fresh frames go in before the uncork, so the first of them is what the server plays.
+        writeFrames(pa_stream_writable_size(stream_));
+        corked_ = false;
+        drop(pa_stream_cork(stream_, 0, nullptr, nullptr));
+        return;
+    }
+    if (canRewrite_ && !timingPending_ && source_->startsWaiting()) {
+        // Where is the server playing? The answer comes back to onTiming(); until then the
+        // waiting starts are not rendered at the end of the buffer.
+        pa_operation* asked = pa_stream_update_timing_info(stream_, &PulseOutput::onTiming, this);
+        timingPending_ = asked != nullptr;
+        drop(asked);
+    }
+}
+
+void PulseOutput::onTiming(pa_stream* stream, int success, void* self) {
+    auto* output = static_cast<PulseOutput*>(self);
+    output->timingPending_ = false;
+    const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+    if (timing && !output->corked_ && !timing->read_index_corrupt && !timing->write_index_corrupt) {
+        // Frames between the point being heard now and the end of what we wrote.
+        const auto queued = (timing->write_index - timing->read_index) / std::int64_t(frameBytes);
+        const auto inSink = std::int64_t(timing->sink_usec * framesPerMs / 1000);
+        const auto since = std::int64_t(pa_timeval_age(&timing->timestamp) * framesPerMs / 1000);
+        output->rewriteAhead(queued + inSink - since);
+    }
+    output->writeFrames(pa_stream_writable_size(stream));
+}
+
+// Renders again, with the waiting starts, everything from just ahead of the point being
+// heard, and writes it over what the server holds.
+void PulseOutput::rewriteAhead(std::int64_t aheadFrames) {
+    const std::int64_t wanted = aheadFrames - rewriteMarginFrames;
+    if (wanted <= 0 || !source_->startsWaiting())
+        return;
+    std::size_t frames = source_->rewind(std::size_t(wanted));
+    std::int64_t offset = -std::int64_t(frames * frameBytes);
+    if (frames > 0)
+        ++rewrites_;
+    while (frames > 0) {
+        void* data = nullptr;
+        std::size_t size = frames * frameBytes;
+        if (pa_stream_begin_write(stream_, &data, &size) < 0 || !data || size < frameBytes)
+            return;
+        const std::size_t count = std::min(frames, size / frameBytes);
+        source_->render(static_cast<float*>(data), count);
+        if (pa_stream_write(stream_, data, count * frameBytes, nullptr, offset, PA_SEEK_RELATIVE) <
+            0)
+            return;
+        offset = 0;
+        frames -= count;
+    }
 }
 
 void PulseOutput::onWriteRequest(pa_stream*, std::size_t bytes, void* self) {
     auto* output = static_cast<PulseOutput*>(self);
-    if (output->corked_)
-        return; // what was asked for is written, fresh, by the next kick
+    // What was asked for is written, fresh, by the next kick or by onTiming().
+    if (output->corked_ || output->timingPending_)
+        return;
     output->writeFrames(bytes);
     output->corkWhenIdle();
 }

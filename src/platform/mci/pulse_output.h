@@ -1,5 +1,11 @@
 #pragma once
 // Sound output through a PulseAudio (or PipeWire pulse) server: one long-lived stream.
+//
+// The stream keeps a deep buffer so a busy machine does not starve it. A sound started while
+// the stream runs does not wait behind that buffer: the output asks where the server is
+// playing, steps the mixer back to just ahead of that point and writes over what the server
+// holds from there on. Servers that do not take such rewrites (the PipeWire pulse layer) play
+// new sounds after the buffer instead.
 #include "platform/mci/audio_output.h"
 
 #include <atomic>
@@ -7,6 +13,7 @@
 #include <pulse/mainloop-api.h>
 
 struct pa_context;
+struct pa_server_info;
 struct pa_stream;
 struct pa_threaded_mainloop;
 
@@ -19,41 +26,65 @@ public:
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;
 
+    // A connection that has not come up within connectGraceMs reports NoAudioDevice; it keeps
+    // trying in the background, as does a lost one.
+    static constexpr int connectGraceMs = 300;
+    static constexpr int retryMs = 1000;
+
     std::int16_t open(FrameSource& source) override;
     void wake() override;
 
     // Times the server ran out of our data while we were playing.
     std::uint64_t underflows() const { return underflows_.load(); }
+    // True once a stream is ready to play.
+    bool ready() const { return state_.load() == State::Ready; }
+    // Times new sounds were written over what the server held.
+    std::uint64_t rewrites() const { return rewrites_.load(); }
 
 private:
     enum class State { Closed, Connecting, Ready, Failed };
 
     bool startLoop();
+    void freeLoop();
+    void connect();
     void closeConnection();
     void kick();
+    void rewriteAhead(std::int64_t aheadFrames);
     void writeFrames(std::size_t bytes);
     void corkWhenIdle();
     void lost();
+    void retryLater();
 
     static void onContextState(pa_context* context, void* self);
+    static void onServerInfo(pa_context* context, const pa_server_info* info, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onWriteRequest(pa_stream* stream, std::size_t bytes, void* self);
     static void onUnderflow(pa_stream* stream, void* self);
+    static void onTiming(pa_stream* stream, int success, void* self);
     static void onWake(pa_mainloop_api* api, pa_io_event* event, int fd, pa_io_event_flags flags,
                        void* self);
+    static void onRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* time,
+                        void* self);
 
+    // producer thread
+    bool loopRunning_ = false;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_io_event* wakeEvent_ = nullptr;
+    pa_time_event* retryEvent_ = nullptr;
     int wakeFd_ = -1;
+    // loop thread, or the producer with the loop locked
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     FrameSource* source_ = nullptr;
-    // loop thread only
     bool corked_ = true;
+    bool canRewrite_ = false;
+    bool timingPending_ = false;
     bool priorityTried_ = false;
     bool realtime_ = false;
     std::atomic<State> state_{State::Closed};
+    std::atomic<std::int64_t> connectingSince_{0};
     std::atomic<std::uint64_t> underflows_{0};
+    std::atomic<std::uint64_t> rewrites_{0};
 };
 
 } // namespace mci

@@ -64,8 +64,11 @@ Session::Outcome Session::play(const std::string& command) {
         return {decoded.status, (decoded.status == FileNotFound ? "file not found: "
                                                                 : "not a readable sound file: ") +
                                     file.path.string()};
-    if (output_->open(mixer_) != Ok || !mixer_.start(decoded.sound))
+    if (output_->open(mixer_) != Ok)
         return {NoAudioDevice, "no sound server answers (the next play tries again)"};
+    if (mixer_.start(decoded.sound) != Ok)
+        return {QueueFull, "plays come faster than the sound output takes them; this one is "
+                           "dropped"};
     output_->wake();
     return {Ok, {}};
 }

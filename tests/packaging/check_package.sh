@@ -64,6 +64,12 @@ head -1 "$root/usr/share/doc/orvane-sound-modual/copyright" |
     fail "copyright is not machine-readable"
 zcat "$root/usr/share/doc/orvane-sound-modual/changelog.Debian.gz" | head -1 |
     grep -qF "orvane-sound-modual ($version)" || fail "changelog does not start at $version"
+# The version is written in a few places for readers; all must agree with the package's.
+upstream=${version%-*}
+grep -q "<release version=\"$upstream\"" "$root"/usr/share/metainfo/*.metainfo.xml ||
+    fail "the AppStream data has no release $upstream"
+zcat "$root/usr/share/man/man1/orvane-sound-modual.1.gz" | grep -q "^\.TH .*Orvane Sound Modual $upstream\"" ||
+    fail "the manual page is not for version $upstream"
 desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml || fail "appstreamcli"
 grep -qx 'Exec=orvane-sound-modual' "$root"/usr/share/applications/*.desktop ||

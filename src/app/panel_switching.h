@@ -66,7 +66,7 @@ private:
 
     QMdiArea* area_;
     Factory factory_;
-    std::array<QPointer<QMdiSubWindow>, 5> windows_;
+    std::array<QPointer<QMdiSubWindow>, std::size(panels::allPanels)> windows_;
 };
 
 } // namespace app

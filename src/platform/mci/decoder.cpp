@@ -1,14 +1,17 @@
 #include "platform/mci/decoder.h"
 
+#include "platform/mci/resampler.h"
+
 #include <fcntl.h>
-#include <samplerate.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <vector>
 
 namespace mci {
 
@@ -29,24 +32,9 @@ public:
 
     bool isOpen() const { return file_ != nullptr; }
     const SF_INFO& info() const { return info_; }
-
-    // Every frame up to maxFrames, interleaved with the file's own channel count. Grows with
-    // what is really read, so a header that claims a huge length allocates nothing extra.
-    std::vector<float> readAll(sf_count_t maxFrames) {
-        const int channels = info_.channels;
-        std::vector<float> samples;
-        constexpr sf_count_t chunkFrames = 8192;
-        sf_count_t total = 0;
-        while (total < maxFrames) {
-            const sf_count_t want = std::min(chunkFrames, maxFrames - total);
-            samples.resize(static_cast<std::size_t>((total + want) * channels));
-            const sf_count_t got = sf_readf_float(file_, samples.data() + total * channels, want);
-            total += std::max<sf_count_t>(got, 0);
-            if (got < want)
-                break;
-        }
-        samples.resize(static_cast<std::size_t>(total * channels));
-        return samples;
+    std::size_t read(float* samples, std::size_t frames) {
+        const sf_count_t got = sf_readf_float(file_, samples, static_cast<sf_count_t>(frames));
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
     }
 
 private:
@@ -55,49 +43,110 @@ private:
     SNDFILE* file_;
 };
 
-// Keeps the first two channels (a mono file stays mono until after rate conversion).
-std::vector<float> toAtMostStereo(std::vector<float> samples, int channels) {
-    if (channels <= 2)
-        return samples;
-    const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
-    std::vector<float> stereo(frames * 2);
-    for (std::size_t i = 0; i < frames; ++i) {
-        stereo[2 * i] = samples[i * static_cast<std::size_t>(channels)];
-        stereo[2 * i + 1] = samples[i * static_cast<std::size_t>(channels) + 1];
+std::int16_t toSample(float value) {
+    const float scaled = std::clamp(value * 32768.0f, -32768.0f, 32767.0f);
+    return static_cast<std::int16_t>(scaled + (scaled >= 0 ? 0.5f : -0.5f));
+}
+
+class FileJob final : public DecodeJob {
+public:
+    FileJob(std::string name, std::unique_ptr<SoundFile> file, bool stream, std::size_t maxFrames)
+        : name_(std::move(name))
+        , file_(std::move(file))
+        , inChannels_(static_cast<std::size_t>(file_->info().channels))
+        , outChannels_(std::min<std::size_t>(inChannels_, 2))
+        , sound_(stream ? Sound::stream(static_cast<int>(outChannels_))
+                        : Sound::whole(static_cast<int>(outChannels_), maxFrames))
+        , input_(Sound::blockFrames * inChannels_) {
+        if (file_->info().samplerate != outputRate)
+            resampler_.emplace(file_->info().samplerate, outputRate,
+                               static_cast<int>(outChannels_));
     }
-    return stereo;
-}
 
-bool convertRate(std::vector<float>& samples, int channels, int fromRate) {
-    if (fromRate == outputRate || samples.empty())
-        return true;
-    const double ratio = static_cast<double>(outputRate) / fromRate;
-    const long inFrames = static_cast<long>(samples.size() / static_cast<std::size_t>(channels));
-    const long outFrames = static_cast<long>(static_cast<double>(inFrames) * ratio) + 16;
-    std::vector<float> converted(static_cast<std::size_t>(outFrames * channels));
-    SRC_DATA data{};
-    data.data_in = samples.data();
-    data.input_frames = inFrames;
-    data.data_out = converted.data();
-    data.output_frames = outFrames;
-    data.src_ratio = ratio;
-    if (src_simple(&data, SRC_SINC_MEDIUM_QUALITY, channels) != 0)
-        return false;
-    converted.resize(static_cast<std::size_t>(data.output_frames_gen * channels));
-    samples = std::move(converted);
-    return true;
-}
+    SoundPtr sound() const override { return sound_; }
+    const std::string& name() const noexcept override { return name_; }
+    Status status() const noexcept override {
+        return !abandoned_ && sound_->frames() > 0 ? Ok : UnsupportedFile;
+    }
+    void abandon() noexcept override {
+        abandoned_ = true;
+        close();
+    }
 
-std::vector<std::int16_t> toInt16(const std::vector<float>& samples) {
-    std::vector<std::int16_t> converted(samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        converted[i] = static_cast<std::int16_t>(
-            std::lrint(std::clamp(samples[i] * 32768.0f, -32768.0f, 32767.0f)));
-    return converted;
-}
-} // namespace
+    Progress step() override {
+        if (sound_->isStream() && sound_.use_count() == 1)
+            return finish(); // nobody plays it any more
+        if (!flushPending())
+            return sound_->room() == 0 && !sound_->isStream() ? finish() : Waiting;
+        if (ended_)
+            return finish();
+        const std::size_t got = file_->read(input_.data(), Sound::blockFrames);
+        foldChannels(got);
+        converted_.clear();
+        if (resampler_)
+            resampler_->process(folded_.data(), got, converted_);
+        else
+            converted_ = folded_;
+        if (got < Sound::blockFrames) {
+            ended_ = true;
+            if (resampler_)
+                resampler_->finish(converted_);
+        }
+        pending_.resize(converted_.size());
+        std::transform(converted_.begin(), converted_.end(), pending_.begin(), toSample);
+        pendingFrom_ = 0;
+        flushPending();
+        return More;
+    }
 
-Decoded decodeFile(const std::filesystem::path& file) {
+private:
+    void close() noexcept {
+        sound_->finish();
+        file_.reset();
+    }
+    Progress finish() {
+        close();
+        return Done;
+    }
+
+    // Writes what is pending; true when nothing is left.
+    bool flushPending() {
+        const std::size_t frames = pending_.size() / outChannels_;
+        pendingFrom_ +=
+            sound_->write(pending_.data() + pendingFrom_ * outChannels_, frames - pendingFrom_);
+        return pendingFrom_ == frames;
+    }
+
+    void foldChannels(std::size_t frames) {
+        folded_.resize(frames * outChannels_);
+        if (inChannels_ <= 2) {
+            std::copy_n(input_.begin(), folded_.size(), folded_.begin());
+            return;
+        }
+        const std::size_t left = (inChannels_ + 1) / 2, right = inChannels_ / 2;
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            float sums[2] = {0, 0};
+            for (std::size_t c = 0; c < inChannels_; ++c)
+                sums[c % 2] += input_[frame * inChannels_ + c];
+            folded_[2 * frame] = sums[0] / static_cast<float>(left);
+            folded_[2 * frame + 1] = sums[1] / static_cast<float>(right);
+        }
+    }
+
+    std::string name_;
+    std::unique_ptr<SoundFile> file_;
+    std::size_t inChannels_;
+    std::size_t outChannels_;
+    std::shared_ptr<Sound> sound_;
+    std::optional<Resampler> resampler_;
+    std::vector<float> input_, folded_, converted_;
+    std::vector<std::int16_t> pending_;
+    std::size_t pendingFrom_ = 0; // frames of pending_ already written
+    bool ended_ = false;
+    bool abandoned_ = false;
+};
+
+Opened open(const std::filesystem::path& file) {
     // O_NONBLOCK: a fifo or device named like a recording must not stall the caller.
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
@@ -107,24 +156,61 @@ Decoded decodeFile(const std::filesystem::path& file) {
         ::close(descriptor);
         return {UnsupportedFile, {}};
     }
-    SoundFile sound(descriptor);
-    if (!sound.isOpen())
+    auto sound = std::make_unique<SoundFile>(descriptor);
+    if (!sound->isOpen())
         return {UnsupportedFile, {}};
-    const int channels = sound.info().channels;
-    const int rate = sound.info().samplerate;
-    if (channels < 1 || channels > 64 || rate < 1000 || rate > 768000)
+    const SF_INFO& header = sound->info();
+    if (header.channels < 1 || header.channels > mostChannels || header.samplerate < lowestRate ||
+        header.samplerate > highestRate || header.frames <= 0)
         return {UnsupportedFile, {}};
+    const auto rate = static_cast<sf_count_t>(header.samplerate);
+    const bool stream = header.frames > rate * longestWholeSeconds;
+    // At most longestWholeSeconds at the output rate, and a frame of rounding.
+    const auto maxFrames =
+        stream ? 0 : static_cast<std::size_t>((header.frames * outputRate + rate - 1) / rate);
+    return {Ok, std::make_unique<FileJob>(file.string(), std::move(sound), stream, maxFrames)};
+}
+} // namespace
 
-    std::vector<float> samples =
-        sound.readAll(static_cast<sf_count_t>(rate) * longestRecordingSeconds);
-    if (samples.empty())
+Opened openSoundFile(const std::filesystem::path& file) {
+    try {
+        return open(file);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "orvane-sound-modual: cannot open %s: %s\n", file.c_str(),
+                     error.what());
         return {UnsupportedFile, {}};
-    samples = toAtMostStereo(std::move(samples), channels);
-    const int keptChannels = std::min(channels, 2);
-    if (!convertRate(samples, keptChannels, rate))
-        return {UnsupportedFile, {}};
+    }
+}
 
-    return {Ok, Sound::fromSamples(keptChannels, toInt16(samples))};
+DecodeJob::Progress stepSafely(DecodeJob& job) noexcept {
+    try {
+        return job.step();
+    } catch (const std::exception& error) {
+        job.abandon();
+        std::fprintf(stderr, "orvane-sound-modual: decoding %s stopped: %s\n", job.name().c_str(),
+                     error.what());
+    } catch (...) {
+        job.abandon();
+        std::fprintf(stderr, "orvane-sound-modual: decoding %s stopped\n", job.name().c_str());
+    }
+    return DecodeJob::Done;
+}
+
+Status runToEnd(DecodeJob& job) {
+    const SoundPtr sound = job.sound();
+    while (stepSafely(job) != DecodeJob::Done)
+        sound->release(sound->frames()); // a stream: read through
+    return job.status();
+}
+
+Decoded decodeFile(const std::filesystem::path& file) {
+    Opened opened = openSoundFile(file);
+    if (opened.status != Ok)
+        return {opened.status, {}};
+    const Status status = runToEnd(*opened.job);
+    if (status != Ok)
+        return {status, {}};
+    return {Ok, opened.job->sound()};
 }
 
 } // namespace mci

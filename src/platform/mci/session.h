@@ -1,12 +1,15 @@
 #pragma once
-// Carries out multimedia commands: finds, decodes and mixes recordings into one output.
+// Carries out multimedia commands: finds recordings, has them decoded off the caller's thread
+// and mixes them into one output.
 #include "platform/mci/audio_output.h"
+#include "platform/mci/decode_worker.h"
 #include "platform/mci/drive_c.h"
 #include "platform/mci/mixer.h"
 #include "platform/mci/sound_cache.h"
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,19 +22,28 @@ namespace mci {
 class Session {
 public:
     using DriveLocator = std::function<std::filesystem::path()>;
+    // Distinct failures reported once each; beyond this many the oldest is forgotten.
+    static constexpr std::size_t reportMemory = 256;
 
     explicit Session(std::unique_ptr<AudioOutput> output, DriveLocator locateDriveC = driveCFolder,
-                     SoundCache::Decoder decode = decodeFile);
+                     Opener open = openSoundFile,
+                     std::size_t cacheBytes = SoundCache::defaultBudgetBytes);
+    // Ends within a block's decoding time whatever is being decoded.
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Handles one command and returns its status at once. Writes the trace line when
-    // ORVANE_MCI_TRACE=1, and one report line the first time each failure happens.
+    // Handles one command and returns its status at once: it reads a sound file's header but
+    // never decodes. Writes the trace line when ORVANE_MCI_TRACE=1, and one report line the
+    // first time each failure happens. Never throws.
     std::int16_t execute(const char* command);
 
-    // Opens the output and decodes the folder's WAV files on a background thread. Once only.
+    // Opens the output and decodes the folder's WAV files on a background thread of the lowest
+    // priority. Once only.
     void prepare(const char* folder);
+
+    // The sound cache (for tests and measurements).
+    SoundCache& cache() { return cache_; }
 
 private:
     struct Outcome {
@@ -39,16 +51,23 @@ private:
         std::string reason;
     };
     Outcome play(const std::string& command);
+    // The file's sound, from the cache or with its decoding handed to the worker.
+    Decoded soundOf(const std::filesystem::path& file);
+    void jobEnded(const std::filesystem::path& file, const SoundCache::Stamp& stamp,
+                  DecodeJob& job);
     void report(const std::string& command, const Outcome& outcome);
     void decodeFolder(const std::filesystem::path& folder);
 
     DriveLocator locateDriveC_;
+    Opener open_;
     SoundCache cache_;
     Mixer mixer_; // outlives the output that pulls from it
     std::unique_ptr<AudioOutput> output_;
     std::set<std::string> reported_;
+    std::deque<std::string> reportOrder_;
     std::atomic<bool> stopping_{false};
     std::thread warmUp_;
+    DecodeWorker worker_; // ends before the cache and mixer it reports to
 };
 
 } // namespace mci

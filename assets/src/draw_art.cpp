@@ -34,5 +34,13 @@ int main(int argc, char* argv[]) {
          ok;
     ok = save(drawSidePanel(), out.filePath(QStringLiteral("pictures/side_panel.png"))) && ok;
     ok = save(drawViewscreen(), out.filePath(QStringLiteral("pictures/viewscreen.png"))) && ok;
+
+    // Twice as fine, for screens with two device pixels to the point.
+    ok = save(quantise(drawIcon(32, 2), 16), out.filePath(QStringLiteral("icon/32@2x.png"))) && ok;
+    ok = save(quantise(drawEmblem(2), 256),
+              out.filePath(QStringLiteral("pictures/emblem@2x.png"))) &&
+         ok;
+    ok = save(drawSidePanel(2), out.filePath(QStringLiteral("pictures/side_panel@2x.png"))) && ok;
+    ok = save(drawViewscreen(2), out.filePath(QStringLiteral("pictures/viewscreen@2x.png"))) && ok;
     return ok ? 0 : 1;
 }

@@ -18,10 +18,17 @@ const QColor waveCyan(64, 224, 255);
 const QColor spaceBlue(7, 18, 51);
 const QColor glassBlue(34, 84, 176);
 
-QImage canvas(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+QImage canvas(int width, int height, int scale = 1) {
+    QImage image(width * scale, height * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
+}
+
+// Drawing is in the picture's 1x coordinates whatever its scale.
+void startDrawing(QPainter& p, int scale) {
+    p.setRenderHint(QPainter::Antialiasing);
+    if (scale != 1)
+        p.scale(scale, scale);
 }
 
 // Stars at fixed places, so every run draws the same sky. `stretch` widens the stars
@@ -136,22 +143,24 @@ void drawBadge(QPainter& p, QPointF c, double r, bool detailed) {
 
 } // namespace
 
-QImage drawIcon(int size) {
-    // Drawn four times larger and scaled down: cleaner edges at the small sizes.
+QImage drawIcon(int size, int scale) {
+    // Drawn four times larger and scaled down: cleaner edges at the small sizes. The detail
+    // goes with the size the icon is shown at, not with its pixels.
     const int big = 4 * size;
-    QImage image = canvas(big, big);
+    QImage image = canvas(big, big, scale);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    startDrawing(p, scale);
     drawBadge(p, QPointF(big / 2.0, big / 2.0), big / 2.0 - 2, size >= 64);
     p.end();
-    return image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image.scaled(size * scale, size * scale, Qt::IgnoreAspectRatio,
+                        Qt::SmoothTransformation);
 }
 
-QImage drawEmblem() {
-    QImage image = canvas(130, 110);
+QImage drawEmblem(int scale) {
+    QImage image = canvas(130, 110, scale);
     image.fill(Qt::black);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    startDrawing(p, scale);
     const QPointF c(65, 49);
 
     // Swept wings behind the badge.
@@ -194,20 +203,20 @@ QImage drawEmblem() {
     return image;
 }
 
-QImage drawSidePanel() {
+QImage drawSidePanel(int scale) {
     // Shown at about 1.27 times the width and half the height; round parts are drawn
     // tall here so that they come out round on screen.
     constexpr double squeeze = (113.0 / 237.0) / (114.0 / 90.0);
     const int w = 90, h = 237;
-    QImage image = canvas(w, h);
+    QImage image = canvas(w, h, scale);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    startDrawing(p, scale);
 
     QLinearGradient metal(0, 0, w, 0);
     metal.setColorAt(0, QColor(70, 80, 96));
     metal.setColorAt(0.5, QColor(52, 60, 74));
     metal.setColorAt(1, QColor(30, 35, 44));
-    p.fillRect(image.rect(), metal);
+    p.fillRect(QRect(0, 0, w, h), metal);
     p.setPen(QPen(QColor(132, 146, 168), 2));
     p.drawLine(1, 1, w - 1, 1);
     p.drawLine(1, 1, 1, h - 1);
@@ -301,14 +310,14 @@ QImage drawSidePanel() {
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-QImage drawViewscreen() {
+QImage drawViewscreen(int scale) {
     // Shown 1.41 times wider and 1.2 times taller; round parts are drawn narrow to match.
     constexpr double squeeze = (113.0 / 94.0) / (169.0 / 120.0);
     const int w = 120, h = 94;
-    QImage image = canvas(w, h);
+    QImage image = canvas(w, h, scale);
     image.fill(Qt::black);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    startDrawing(p, scale);
 
     // Bezel.
     const QRectF bezel(0.5, 0.5, w - 1, h - 1);

@@ -1,4 +1,6 @@
 #pragma once
+#include <QPixmap>
+#include <QString>
 
 // Where the program's art sits among the compiled-in resources (see assets/).
 namespace about::art {
@@ -9,5 +11,14 @@ inline constexpr const char* iconFiles[] = {":/orvane/icon/32.png", ":/orvane/ic
 inline constexpr const char* emblem = ":/orvane/pictures/emblem.png";
 inline constexpr const char* sidePanel = ":/orvane/pictures/side_panel.png";
 inline constexpr const char* viewscreen = ":/orvane/pictures/viewscreen.png";
+
+// A picture's twice-as-fine drawing lies beside it, named with "@2x".
+inline QString twiceAsFine(QString file) {
+    return file.replace(QLatin1String(".png"), QLatin1String("@2x.png"));
+}
+
+// The picture for screens with `ratio` device pixels to the point: the twice-as-fine drawing
+// where the screen is finer than one and it exists, else the 1x one.
+QPixmap picture(const char* file, qreal ratio);
 
 } // namespace about::art

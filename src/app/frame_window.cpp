@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMenuBar>
 
@@ -91,9 +92,12 @@ void FrameWindow::start() {
 
 void FrameWindow::showAbout() {
     if (!about_) {
-        about_ = about::createAboutBox().release();
-        about_->setAttribute(Qt::WA_DeleteOnClose); // its own close box removes it
-        about_->setWindowIcon(windowIcon());
+        QDialog* box = about::createAboutBox().release();
+        box->setAttribute(Qt::WA_DeleteOnClose); // its own close box removes it
+        box->setWindowIcon(windowIcon());
+        // However it goes away, the keys come back here, to the button that had the focus.
+        connect(box, &QDialog::finished, this, [this] { activateWindow(); });
+        about_ = box;
     }
     about_->show();
     about_->raise();

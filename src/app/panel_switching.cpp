@@ -63,6 +63,7 @@ QMdiSubWindow* PanelSwitching::create(PanelId id) {
     QWidget* content = widget.get();
     // No title bar, system menu or buttons of its own, not even merged into the menu bar.
     QMdiSubWindow* window = area_->addSubWindow(widget.release(), Qt::FramelessWindowHint);
+    window->setFocusPolicy(Qt::NoFocus); // a click on the bare console keeps the focus
     window->setWindowTitle(content->windowTitle());
     windows_[static_cast<std::size_t>(id)] = window;
     // The area watches the whole application's keys; watching after it puts us first.
@@ -97,10 +98,17 @@ void PanelSwitching::show(PanelId id) {
     QMdiSubWindow* window = subWindow(id);
     if (!window)
         window = create(id);
+    QWidget* content = window->widget();
+    const bool inFront = !window->isHidden() && area_->activeSubWindow() == window &&
+                         content->isAncestorOf(QApplication::focusWidget());
     if (window->isHidden() || !window->isMaximized())
         window->showMaximized();
     window->raise();
     area_->setActiveSubWindow(window);
+    // A panel that comes to the front passes the focus on to its first button that is not
+    // Power; on the panel already in front, the focus stays where it is.
+    if (!inFront)
+        content->setFocus(Qt::OtherFocusReason);
     emit changed();
 }
 

@@ -7,8 +7,8 @@
 #include "ui/palette.h"
 
 #include <algorithm>
+#include <QApplication>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,6 +36,36 @@ ClickRoutine plays(const char* fileName) {
 
 ClickRoutine endsProgram() {
     return [](const PanelServices& services) { services.endProgram(); };
+}
+
+QString spokenNameOf(const PushButton& button) {
+    return button.spokenName.isEmpty() ? QString::fromLatin1(button.caption).trimmed()
+                                       : button.spokenName;
+}
+
+Twips placeOnPanel(const ConsoleTable& table, const PushButton& button) {
+    Twips place = button.place;
+    for (const GroupFrame& frame : table.frames)
+        if (button.frame && qstrcmp(frame.name, button.frame) == 0) {
+            place.x += frame.place.x;
+            place.y += frame.place.y;
+        }
+    return place;
+}
+
+QStringList readingOrder(const ConsoleTable& table) {
+    std::vector<std::pair<QPoint, QString>> places;
+    for (const PushButton& button : table.buttons) {
+        const Twips at = placeOnPanel(table, button);
+        places.emplace_back(QPoint(at.x, at.y), QString::fromLatin1(button.name));
+    }
+    std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.first.y(), a.first.x()) < std::pair(b.first.y(), b.first.x());
+    });
+    QStringList names;
+    for (const auto& place : places)
+        names << place.second;
+    return names;
 }
 
 QString nameOf(const DrawnControl& control) {
@@ -163,13 +193,15 @@ ConsolePanel::ConsolePanel(const ConsoleTable& table, const PanelServices& servi
                qPrintable(tableProblems(table).join(QLatin1String("; "))));
     setWindowTitle(QString::fromLatin1(table.caption));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::StrongFocus);
+    // Only the buttons take the focus: a click on the bare console leaves it where it was.
+    setFocusPolicy(Qt::NoFocus);
 
     for (auto name = table.drawnStacking.crbegin(); name != table.drawnStacking.crend(); ++name)
         for (const DrawnControl& control : table.drawn)
             if (nameOf(control) == *name)
                 backToFront_.push_back(control);
     buildWidgets(table, services);
+    setTabOrder(table);
 }
 
 void ConsolePanel::buildWidgets(const ConsoleTable& table, const PanelServices& services) {
@@ -192,6 +224,8 @@ void ConsolePanel::buildWidgets(const ConsoleTable& table, const PanelServices& 
         button->setGeometry(toPixels(entry.place));
         button->setFont(faceFont(entry.face));
         button->setAutoDefault(false);
+        button->setAccessibleName(spokenNameOf(entry));
+        button->setAccessibleDescription(entry.description);
         setColour(button, QPalette::Button, entry.back);
         if (entry.onClick)
             connect(button, &QPushButton::clicked, this,
@@ -205,6 +239,34 @@ void ConsolePanel::buildWidgets(const ConsoleTable& table, const PanelServices& 
     for (auto name = table.widgetStacking.crbegin(); name != table.widgetStacking.crend(); ++name)
         if (QWidget* widget = findChild<QWidget*>(*name, Qt::FindDirectChildrenOnly))
             widget->raise();
+}
+
+void ConsolePanel::setTabOrder(const ConsoleTable& table) {
+    for (const QString& name : readingOrder(table))
+        tabOrder_ << findChild<QPushButton*>(name);
+    for (qsizetype i = 1; i < tabOrder_.size(); ++i)
+        QWidget::setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
+    // Whoever gives the panel the focus gives it to its first button that is not Power.
+    for (QPushButton* button : tabOrder_)
+        if (!table.powerButton || button->objectName() != QLatin1String(table.powerButton)) {
+            setFocusProxy(button);
+            break;
+        }
+}
+
+bool ConsolePanel::focusNextPrevChild(bool next) {
+    const qsizetype count = tabOrder_.size();
+    qsizetype at = tabOrder_.indexOf(qobject_cast<QPushButton*>(QApplication::focusWidget()));
+    if (at < 0)
+        at = next ? -1 : count;
+    for (qsizetype step = 1; step <= count; ++step) {
+        QPushButton* button = tabOrder_[((at + (next ? step : -step)) % count + count) % count];
+        if (button->isVisible() && button->isEnabled()) {
+            button->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void ConsolePanel::paintEvent(QPaintEvent*) {

@@ -55,7 +55,14 @@ struct PushButton {
     Face face;
     ClickRoutine onClick = {};
     const char* frame = nullptr;
+    // What a screen reader says: the name where the trimmed caption is empty or says too
+    // little, and what a press does where the name alone does not tell.
+    QString spokenName = {};
+    QString description = {};
 };
+
+// The name a screen reader gives the button.
+QString spokenNameOf(const PushButton& button);
 
 struct GroupFrame {
     const char* name;
@@ -117,7 +124,15 @@ struct ConsoleTable {
     QStringList drawnStacking;
     QStringList widgetStacking;
     const char* defaultButton = nullptr;
+    // Ends the program without asking, so the focus never lands on it by itself.
+    const char* powerButton = nullptr;
 };
+
+// Where a button lies on the panel, in twips, whether inside a frame or not.
+Twips placeOnPanel(const ConsoleTable& table, const PushButton& button);
+
+// The buttons' names in reading order: top to bottom, then left to right. Tab follows it.
+QStringList readingOrder(const ConsoleTable& table);
 
 QString nameOf(const DrawnControl& control);
 
@@ -136,12 +151,16 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab go round this panel's buttons only, never into a panel behind it.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildWidgets(const ConsoleTable& table, const PanelServices& services);
+    void setTabOrder(const ConsoleTable& table);
 
     std::vector<DrawnControl> backToFront_;
     QPushButton* default_ = nullptr;
+    QList<QPushButton*> tabOrder_;
 };
 
 void paintControl(QPainter& painter, const DrawnControl& control);

@@ -11,7 +11,15 @@ ConsoleTable form1Table() {
                                 Fill::Transparent, windowColour, RasterMode::Copy, Pattern::None,
                                 BorderStyle::Dotted});
     // "Open" changes panels; the frame window wires it.
-    table.buttons.push_back({"Command2", "Open", {2400, 1080, 735, 210}, lightGrey, Face::Console});
+    table.buttons.push_back({"Command2",
+                             "Open",
+                             {2400, 1080, 735, 210},
+                             lightGrey,
+                             Face::Console,
+                             {},
+                             nullptr,
+                             {},
+                             QStringLiteral("Shows Main Sounds")});
 
     // The lights, the bar and the vents lie behind the body and show above its top edge.
     table.drawnStacking = {"Shape8(0)", "Shape8(1)", "Shape9",    "Shape1",

@@ -41,19 +41,31 @@ ConsoleTable powerConsole(const char* caption, ConsoleBody body) {
         {"Frame1", "Power", {1080, 360, 855, 615}, red, lightGrey, Console},
     };
     table.buttons = {
-        {"Command1", nullptr, {240, 240, 375, 255}, red, Default, endsProgram(), "Frame1"},
+        {"Command1",
+         nullptr,
+         {240, 240, 375, 255},
+         red,
+         Default,
+         endsProgram(),
+         "Frame1",
+         QStringLiteral("Power"),
+         QStringLiteral("Ends the program at once")},
     };
     table.defaultButton = "Command1";
+    table.powerButton = "Command1";
     return table;
 }
 
 PushButton soundButton(const char* name, const char* caption, Twips place, const char* fileName,
                        Colour back) {
-    return {name, caption, place, back, Console, plays(fileName)};
+    return {name,    caption, place,
+            back,    Console, plays(fileName),
+            nullptr, {},      QStringLiteral("Plays %1").arg(QLatin1String(fileName))};
 }
 
 PushButton blankButton(const char* name, const char* caption, Twips place) {
-    return {name, caption, place, windowColour, Console};
+    return {name,    caption, place,   windowColour,
+            Console, {},      nullptr, QStringLiteral("No function")};
 }
 
 ConsoleTable soundConsole(const SoundConsole& look) {
@@ -81,20 +93,32 @@ ConsoleTable soundConsole(const SoundConsole& look) {
     };
     table.frames.insert(table.frames.end(), frames.begin(), frames.end());
 
-    // Close and the jump buttons change panels; the frame window wires them by name.
+    // Close and the jump buttons change panels; the frame window wires them by name. A jump
+    // button is named after the panel its group names.
+    auto goTo = [&frames](std::size_t group) {
+        return QStringLiteral("Go to %1").arg(QLatin1String(frames[group].caption));
+    };
     const CommonSounds& sounds = look.sounds;
     const std::vector<PushButton> buttons = {
-        {"Command2", "Close", {840, 1200, 735, 210}, lightGrey, Console},
+        {"Command2",
+         "Close",
+         {840, 1200, 735, 210},
+         lightGrey,
+         Console,
+         {},
+         nullptr,
+         {},
+         QStringLiteral("Hides this panel and shows Power Off")},
         soundButton("Command4", "RED ALERT", {1800, 1200, 1335, 210}, sounds.redAlert, lightGrey),
         soundButton("Command6", "Comm Badge", {3360, 1200, 1335, 210}, sounds.commBadge, lightGrey),
         soundButton("Command20", "Incomming Message", {2400, 3720, 2295, 210},
                     sounds.incomingMessage),
         soundButton("Command5", "Open Hailing Frequencies", {1320, 6360, 2895, 210},
                     sounds.hailingFrequencies, lightGrey),
-        {"Command3", " ", {240, 240, 1095, 195}, windowColour, Default, {}, "Frame2"},
-        {"Command7", " ", {3120, 4800, 1095, 195}, windowColour, Default},
-        {"Command8", " ", {1200, 5760, 1095, 195}, windowColour, Default},
-        {"Command18", " ", {120, 240, 1815, 195}, windowColour, Default, {}, "Frame5"},
+        {"Command3", " ", {240, 240, 1095, 195}, windowColour, Default, {}, "Frame2", goTo(0)},
+        {"Command7", " ", {3120, 4800, 1095, 195}, windowColour, Default, {}, nullptr, goTo(1)},
+        {"Command8", " ", {1200, 5760, 1095, 195}, windowColour, Default, {}, nullptr, goTo(2)},
+        {"Command18", " ", {120, 240, 1815, 195}, windowColour, Default, {}, "Frame5", goTo(3)},
     };
     table.buttons.insert(table.buttons.end(), buttons.begin(), buttons.end());
     return table;

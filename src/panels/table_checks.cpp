@@ -97,6 +97,8 @@ QStringList tableProblems(const ConsoleTable& table) {
     for (const PushButton& button : table.buttons) {
         const QString name = QString::fromLatin1(button.name);
         allNames << name;
+        if (spokenNameOf(button).isEmpty())
+            problems << QStringLiteral("%1 has no spoken name").arg(name);
         if (!button.frame) {
             widgetNames << name;
             onPanel.append({name, rectOf(button.place)});

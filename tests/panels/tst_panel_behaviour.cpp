@@ -5,6 +5,7 @@
 #include "support/console_cases.h"
 #include "support/frame_fixture.h"
 
+#include <QApplication>
 #include <QFontInfo>
 
 using panels::PanelId;
@@ -20,6 +21,7 @@ private slots:
     void stackingFaultsAreNamed();
     void placeAndNameFaultsAreNamed_data();
     void placeAndNameFaultsAreNamed();
+    void buttonWithNothingToSayIsAFault();
     void defaultButton_data() { addPanelRows(); }
     void defaultButton();
     void enterPressesTheFocusedButton_data();
@@ -102,7 +104,14 @@ panels::ConsoleTable PanelBehaviourTest::smallTable(const char* frameOfButton) {
         Shape{"Shape1", ShapeKind::RoundedRectangle, {0, 0, 150, 150}, Fill::Opaque, lightGrey},
         Shape{"Shape9", ShapeKind::Rectangle, {0, 0, 75, 75}, Fill::Transparent, windowColour}};
     table.frames = {{"Frame1", "Power", {0, 0, 600, 600}, red, lightGrey, Face::Console}};
-    table.buttons = {{"Command1", nullptr, {0, 0, 150, 150}, red, Face::Default, {}, frameOfButton},
+    table.buttons = {{"Command1",
+                      nullptr,
+                      {0, 0, 150, 150},
+                      red,
+                      Face::Default,
+                      {},
+                      frameOfButton,
+                      QStringLiteral("Power")},
                      {"Command2", "Open", {0, 0, 150, 150}, lightGrey, Face::Console}};
     table.drawnStacking = {"Shape9", "Shape1"};
     table.widgetStacking = {"Frame1", "Command2"};
@@ -195,6 +204,14 @@ void PanelBehaviourTest::placeAndNameFaultsAreNamed() {
     QCOMPARE(tableProblems(table), problem.isEmpty() ? QStringList() : QStringList{problem});
 }
 
+void PanelBehaviourTest::buttonWithNothingToSayIsAFault() {
+    panels::ConsoleTable table = smallTable("Frame1");
+    table.buttons[0].spokenName.clear(); // Power, with no caption
+    QCOMPARE(tableProblems(table), QStringList{"Command1 has no spoken name"});
+    table.buttons[1].caption = " "; // Open, with a blank face
+    QCOMPARE(tableProblems(table).size(), 2);
+}
+
 void PanelBehaviourTest::defaultButton() {
     QFETCH(PanelId, panel);
     QFETCH(bool, powerIsDefault);
@@ -248,9 +265,12 @@ void PanelBehaviourTest::enterPressesTheFocusedButton() {
     if (!focus.isEmpty()) {
         target = f.button(qPrintable(focus));
         QVERIFY(target);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+    } else if (QWidget* focused = QApplication::focusWidget()) {
+        focused->clearFocus(); // the panel itself never takes it: the keys go to its window
+        QVERIFY(!QApplication::focusWidget());
     }
-    target->setFocus();
-    QTRY_VERIFY(target->hasFocus());
     QTest::keyClick(target, Qt::Key(key));
     QCOMPARE(f.endRequests, endRequests);
     QCOMPARE(f.sent, sent);

@@ -1,13 +1,15 @@
 // Trigger-to-sound latency of our engine and of paplay at a null sink's monitor, dropouts,
 // and the CPU an idle engine uses. Run by bench/run against a private server.
 //
-//   mci_bench latency <triggers>   both players, alternating, random 300-800 ms apart
+//   mci_bench latency <triggers>   every player, then the loud sound overlapping itself
+//   mci_bench running <triggers>   only the rows with the stream running
 //   mci_bench idle                 CPU seconds in the 10 s after one sound
 //   mci_bench calls <drive c>      decoding a sound folder; time spent inside mciExecute
 #include "platform/mci/decoder.h"
 #include "platform/mci/mci.h"
 #include "sink_monitor.h"
 
+#include <csignal>
 #include <sndfile.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -31,37 +33,47 @@ using namespace std::chrono_literals;
 namespace {
 constexpr int toneFrames = SinkMonitor::rate * 150 / 1000;
 constexpr float threshold = 0.05f;
+constexpr float loudPeak = 0.891f; // -1 dBFS
 const char* const playCommand = "Play c:\\brivo-fx\\bench.wav";
 
-fs::path makeDriveC(int bedSeconds = 1) {
-    const fs::path driveC = fs::temp_directory_path() / ("mci-bench-" + std::to_string(getpid()));
-    fs::create_directories(driveC / "brivo-fx");
+// A 1 kHz tone of the given peak, in both channels.
+std::vector<float> tone(float peak, int frames) {
+    std::vector<float> samples;
+    for (int i = 0; i < frames; ++i)
+        samples.push_back(peak * float(std::sin(2 * M_PI * 1000.0 * i / SinkMonitor::rate)));
+    return samples;
+}
+
+void writeWav(const fs::path& file, const std::vector<float>& mono, int repeat = 1) {
     SF_INFO info{};
     info.samplerate = SinkMonitor::rate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    const fs::path file = driveC / "brivo-fx" / "bench.wav";
     SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
-    std::vector<float> samples;
-    for (int i = 0; i < toneFrames; ++i) {
-        const float s = 0.5f * float(std::sin(2 * M_PI * 1000.0 * i / SinkMonitor::rate));
-        samples.insert(samples.end(), {s, s});
-    }
-    sf_writef_float(out, samples.data(), toneFrames);
+    std::vector<float> stereo;
+    for (float s : mono)
+        stereo.insert(stereo.end(), {s, s});
+    for (int i = 0; i < repeat; ++i)
+        sf_writef_float(out, stereo.data(), sf_count_t(mono.size()));
     sf_close(out);
+}
+
+fs::path makeDriveC(int bedSeconds = 1) {
+    const fs::path driveC = fs::temp_directory_path() / ("mci-bench-" + std::to_string(getpid()));
+    fs::create_directories(driveC / "brivo-fx");
+    writeWav(driveC / "brivo-fx" / "bench.wav", tone(0.5f, toneFrames));
+    writeWav(driveC / "brivo-fx" / "loud.wav", tone(loudPeak, SinkMonitor::rate * 3 / 10));
     // A quiet bed below the onset threshold keeps the stream running under the tones.
-    SNDFILE* bed = sf_open((driveC / "brivo-fx" / "bed.wav").c_str(), SFM_WRITE, &info);
-    const std::vector<float> quiet(std::size_t(SinkMonitor::rate) * 2, 0.01f);
-    for (int second = 0; second < bedSeconds; ++second)
-        sf_writef_float(bed, quiet.data(), SinkMonitor::rate);
-    sf_close(bed);
+    writeWav(driveC / "brivo-fx" / "bed.wav", std::vector<float>(SinkMonitor::rate, 0.01f),
+             bedSeconds);
     setenv("ORVANE_DRIVE_C", driveC.c_str(), 1);
     return driveC;
 }
 
-enum Player { engine, paplayer, sampleCache, engineRunning, players };
-const char* const playerNames[players] = {"engine", "paplay", "server sample cache (floor)",
-                                          "engine, stream running"};
+enum Player { sampleCache, paplayer, engineIdle, engineBusy, engineLoaded, players };
+const char* const playerNames[players] = {"server sample cache (floor)", "paplay per click",
+                                          "engine, output idle", "engine, another sound plays",
+                                          "engine, same + 2 CPU jobs"};
 
 struct Trigger {
     Clock::time_point time;
@@ -73,12 +85,14 @@ void reapChildren() {
     }
 }
 
-void paplay(const fs::path& file) {
+pid_t spawn(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    char program[] = "paplay";
-    std::string path = file.string();
-    char* argv[] = {program, path.data(), nullptr};
-    posix_spawnp(&pid, "paplay", nullptr, nullptr, argv, environ);
+    posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    return pid;
 }
 
 double percentile(std::vector<double> values, double p) {
@@ -111,8 +125,25 @@ bool hasDropout(const std::vector<float>& samples, std::size_t onset) {
     return false;
 }
 
-int latency(int triggers) {
-    const fs::path driveC = makeDriveC(triggers / 2 * 800 / 1000 + 5);
+void sleepRandom(std::mt19937& random, int fromMs, int toMs) {
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::uniform_int_distribution<int>(fromMs, toMs)(random)));
+}
+
+// Peak level of what was captured from frame on, for the given time.
+float peakFrom(const std::vector<float>& samples, std::size_t from, std::size_t frames) {
+    float peak = 0;
+    for (std::size_t i = from; i < std::min(samples.size(), from + frames); ++i)
+        peak = std::max(peak, std::abs(samples[i]));
+    return peak;
+}
+
+// Latency of each player from trigger to the first loud sample's arrival at the capture;
+// dropouts in every tone; then the loud sound, 8 times 20 ms apart and once. With
+// onlyEngineRunning, only the rows with the stream running (for a run without real time).
+int latency(int triggers, bool onlyEngineRunning) {
+    const int seconds = triggers * 2 * 300 / 1000 + 5;
+    const fs::path driveC = makeDriveC(seconds);
     SinkMonitor monitor;
     if (!monitor.start("null.monitor")) {
         std::fprintf(stderr, "mci_bench: cannot record null.monitor\n");
@@ -121,43 +152,66 @@ int latency(int triggers) {
     // Start-up hook: connect and decode ahead, as the program does.
     mci::prepare("c:\\brivo-fx");
     std::this_thread::sleep_for(500ms);
-
     std::mt19937 random(12345);
-    std::uniform_int_distribution<int> spacing(300, 800);
-    std::vector<float> tone;
-    for (int i = 0; i < toneFrames; ++i)
-        tone.push_back(0.5f * float(std::sin(2 * M_PI * 1000.0 * i / SinkMonitor::rate)));
-    const bool floor = monitor.uploadSample("bench-tone", tone);
+    const bool floor =
+        !onlyEngineRunning && monitor.uploadSample("bench-tone", tone(0.5f, toneFrames));
 
     std::vector<Trigger> done;
-    for (int i = 0; i < (floor ? 3 : 2) * triggers; ++i) {
-        const Player player = Player(i % (floor ? 3 : 2));
-        const Clock::time_point now = Clock::now();
-        if (player == engine)
-            mciExecute(playCommand);
-        else if (player == paplayer)
-            paplay(driveC / "brivo-fx" / "bench.wav");
-        else
-            monitor.playSample("bench-tone");
-        done.push_back({now, player});
-        std::this_thread::sleep_for(std::chrono::milliseconds(spacing(random)));
-        reapChildren();
-    }
+    if (!onlyEngineRunning)
+        for (int i = 0; i < (floor ? 3 : 2) * triggers; ++i) {
+            const auto player = Player((floor ? 0 : 1) + i % (floor ? 3 : 2));
+            const Clock::time_point now = Clock::now();
+            if (player == engineIdle)
+                mciExecute(playCommand);
+            else if (player == paplayer)
+                spawn({"paplay", (driveC / "brivo-fx" / "bench.wav").string()});
+            else
+                monitor.playSample("bench-tone");
+            done.push_back({now, player});
+            // Past the tone and the output's idle time, so the next click finds it idle.
+            sleepRandom(random, 300, 450);
+            reapChildren();
+        }
     // Clicks while another sound plays: the stream is running, not corked.
     mciExecute("Play c:\\brivo-fx\\bed.wav");
-    for (int i = 0; i < triggers / 2; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(spacing(random)));
-        done.push_back({Clock::now(), engineRunning});
-        mciExecute(playCommand);
+    std::vector<pid_t> jobs;
+    for (Player player : {engineBusy, engineLoaded}) {
+        if (player == engineLoaded)
+            for (int job = 0; job < 2; ++job)
+                jobs.push_back(spawn({"sh", "-c", "while :; do :; done"}));
+        for (int i = 0; i < triggers; ++i) {
+            sleepRandom(random, 200, 300);
+            done.push_back({Clock::now(), player});
+            mciExecute(playCommand);
+        }
     }
     std::this_thread::sleep_for(300ms);
+    for (pid_t job : jobs)
+        kill(job, SIGKILL);
+    reapChildren();
+
+    // The loud sound, 8 times 20 ms apart, then once on its own.
+    std::size_t loudFrom = 0;
+    std::size_t aloneFrom = 0;
+    if (!onlyEngineRunning) {
+        std::this_thread::sleep_for(500ms);
+        loudFrom = monitor.framesBy(Clock::now());
+        for (int i = 0; i < 8; ++i) {
+            mciExecute("Play c:\\brivo-fx\\loud.wav");
+            std::this_thread::sleep_for(20ms);
+        }
+        std::this_thread::sleep_for(800ms);
+        aloneFrom = monitor.framesBy(Clock::now());
+        mciExecute("Play c:\\brivo-fx\\loud.wav");
+        std::this_thread::sleep_for(800ms);
+    }
     monitor.stop();
 
     Result results[players];
     const std::vector<float>& samples = monitor.samples();
     for (const Trigger& trigger : done) {
         Result& result = results[trigger.player];
-        const std::size_t from = monitor.frameAt(trigger.time - 5ms);
+        const std::size_t from = monitor.framesBy(trigger.time);
         const std::size_t to = std::min(samples.size(), from + SinkMonitor::rate / 4);
         std::size_t onset = from;
         while (onset < to && std::abs(samples[onset]) < threshold)
@@ -167,19 +221,32 @@ int latency(int triggers) {
             continue;
         }
         result.latencyMs.push_back(
-            std::chrono::duration<double, std::milli>(monitor.timeOf(onset) - trigger.time)
+            std::chrono::duration<double, std::milli>(monitor.arrivalOf(onset) - trigger.time)
                 .count());
         result.dropouts += hasDropout(samples, onset);
     }
-    std::printf("%-28s %8s %8s %8s %8s %8s %9s\n", "player", "sounds", "median", "p95", "min",
-                "max", "dropouts");
-    for (int i = 0; i < players; ++i) {
+    const double floorP95 = percentile(results[sampleCache].latencyMs, 0.95);
+    std::printf("%-30s %6s %9s %9s %9s %9s %12s\n", "trigger to sound", "sounds", "median", "p95",
+                "max", "dropouts", "p95 - floor");
+    for (int i = onlyEngineRunning ? int(engineBusy) : 0; i < players; ++i) {
         const Result& r = results[i];
-        std::printf("%-28s %8zu %6.2fms %6.2fms %6.2fms %6.2fms %9d\n", playerNames[i],
+        std::printf("%-30s %6zu %7.2fms %7.2fms %7.2fms %9d %10.2fms\n", playerNames[i],
                     r.latencyMs.size(), percentile(r.latencyMs, 0.5), percentile(r.latencyMs, 0.95),
-                    percentile(r.latencyMs, 0), percentile(r.latencyMs, 1), r.dropouts + r.missing);
+                    percentile(r.latencyMs, 1), r.dropouts + r.missing,
+                    percentile(r.latencyMs, 0.95) - floorP95);
         if (r.missing)
-            std::printf("%-28s (%d of them never sounded)\n", "", r.missing);
+            std::printf("%-30s (%d of them never sounded)\n", "", r.missing);
+    }
+    if (!onlyEngineRunning) {
+        const float fullScale = 32700.0f / 32768.0f;
+        std::size_t clipped = 0;
+        for (std::size_t i = loudFrom; i < aloneFrom; ++i)
+            clipped += std::abs(samples[i]) >= fullScale;
+        const float alone = peakFrom(samples, aloneFrom, std::size_t(SinkMonitor::rate));
+        std::printf("-1 dBFS sound 8 times 20 ms apart: peak %.4f, %zu samples at or above "
+                    "32700; once: level %+.2f dB against the file\n",
+                    double(peakFrom(samples, loudFrom, aloneFrom - loudFrom)), clipped,
+                    20 * std::log10(double(alone) / double(loudPeak)));
     }
     fs::remove_all(driveC);
     return 0;
@@ -247,12 +314,13 @@ int calls(const fs::path& driveC) {
 
 int main(int argc, char* argv[]) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "latency")
-        return latency(argc > 2 ? std::atoi(argv[2]) : 200);
+    if (mode == "latency" || mode == "running")
+        return latency(argc > 2 ? std::atoi(argv[2]) : 60, mode == "running");
     if (mode == "idle")
         return idle();
     if (mode == "calls" && argc > 2)
         return calls(argv[2]);
-    std::fprintf(stderr, "usage: mci_bench latency [triggers] | idle | calls <drive c folder>\n");
+    std::fprintf(stderr,
+                 "usage: mci_bench latency|running [triggers] | idle | calls <drive c folder>\n");
     return 2;
 }

@@ -4,13 +4,6 @@
 #include <pulse/pulseaudio.h>
 #include <thread>
 
-namespace {
-Clock::duration framesToDuration(double frames) {
-    return std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(frames / SinkMonitor::rate));
-}
-} // namespace
-
 SinkMonitor::~SinkMonitor() {
     stop();
 }
@@ -57,8 +50,8 @@ void SinkMonitor::onContextState(pa_context* context, void* self) {
     auto* monitor = static_cast<SinkMonitor*>(self);
     if (pa_context_get_state(context) != PA_CONTEXT_READY)
         return;
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 1};
-    monitor->stream_ = pa_stream_new(context, "monitor", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, rate, 1};
+    monitor->stream_ = pa_stream_new(context, "monitor", &format, nullptr);
     pa_stream_set_read_callback(monitor->stream_, &SinkMonitor::onRead, monitor);
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
@@ -85,35 +78,25 @@ void SinkMonitor::onRead(pa_stream* stream, std::size_t, void* self) {
     monitor->arrivals_.push_back({Clock::now(), monitor->samples_.size()});
 }
 
-Clock::time_point SinkMonitor::originNear(Clock::time_point moment) const {
-    Clock::time_point origin = Clock::time_point::max();
-    for (const Arrival& arrival : arrivals_)
-        if (arrival.time > moment - std::chrono::seconds(2) &&
-            arrival.time < moment + std::chrono::seconds(2))
-            origin = std::min(origin, arrival.time - framesToDuration(double(arrival.framesSoFar)));
-    return origin;
+std::size_t SinkMonitor::framesBy(Clock::time_point time) const {
+    const auto after =
+        std::upper_bound(arrivals_.begin(), arrivals_.end(), time,
+                         [](Clock::time_point t, const Arrival& a) { return t < a.time; });
+    return after == arrivals_.begin() ? 0 : std::prev(after)->framesSoFar;
 }
 
-std::size_t SinkMonitor::frameAt(Clock::time_point time) const {
-    const double seconds = std::chrono::duration<double>(time - originNear(time)).count();
-    return std::min(samples_.size(), std::size_t(std::max(0.0, seconds * rate)));
-}
-
-Clock::time_point SinkMonitor::timeOf(std::size_t frame) const {
-    // The origin near the frame's own arrival.
+Clock::time_point SinkMonitor::arrivalOf(std::size_t frame) const {
     const auto arrival =
-        std::lower_bound(arrivals_.begin(), arrivals_.end(), frame,
-                         [](const Arrival& a, std::size_t f) { return a.framesSoFar < f; });
-    const Clock::time_point near =
-        arrival == arrivals_.end() ? arrivals_.back().time : arrival->time;
-    return originNear(near) + framesToDuration(double(frame));
+        std::upper_bound(arrivals_.begin(), arrivals_.end(), frame,
+                         [](std::size_t f, const Arrival& a) { return f < a.framesSoFar; });
+    return arrival == arrivals_.end() ? arrivals_.back().time : arrival->time;
 }
 
 bool SinkMonitor::uploadSample(const std::string& name, const std::vector<float>& samples) {
     const std::size_t bytes = samples.size() * sizeof(float);
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 1};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, rate, 1};
     pa_threaded_mainloop_lock(loop_);
-    pa_stream* upload = pa_stream_new(context_, name.c_str(), &spec, nullptr);
+    pa_stream* upload = pa_stream_new(context_, name.c_str(), &format, nullptr);
     pa_stream_connect_upload(upload, bytes);
     pa_threaded_mainloop_unlock(loop_);
     const auto deadline = Clock::now() + std::chrono::seconds(5);

@@ -1,5 +1,7 @@
 #pragma once
-// Records a null sink's monitor and maps every recorded frame to the time it became audible.
+// Records a null sink's monitor and notes when each recorded frame reached us. The time a
+// frame arrived is an upper bound of when it became audible: a latency measured up to it is
+// never below the true one, and never negative.
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -30,10 +32,10 @@ public:
     bool uploadSample(const std::string& name, const std::vector<float>& samples);
     void playSample(const std::string& name);
 
-    // The recorded frame audible at time (clamped to the recording).
-    std::size_t frameAt(Clock::time_point time) const;
-    // When a recorded frame became audible.
-    Clock::time_point timeOf(std::size_t frame) const;
+    // The frames that had arrived by time: a sound triggered then is not among them.
+    std::size_t framesBy(Clock::time_point time) const;
+    // When the read that brought frame arrived.
+    Clock::time_point arrivalOf(std::size_t frame) const;
     const std::vector<float>& samples() const { return samples_; }
 
 private:
@@ -41,9 +43,6 @@ private:
         Clock::time_point time;
         std::size_t framesSoFar;
     };
-    // The start of the recording as seen from the arrivals near a moment: the earliest
-    // arrival is the one least delayed on its way to us.
-    Clock::time_point originNear(Clock::time_point moment) const;
     static void onContextState(pa_context* context, void* self);
     static void onRead(pa_stream* stream, std::size_t bytes, void* self);
 

@@ -31,7 +31,7 @@ public:
     // How far the limiter sees ahead; also the longest it takes to bring the gain down.
     static constexpr std::size_t lookAheadFrames = outputRate * 2 / 1000;
     // How far back rewind() reaches.
-    static constexpr std::size_t historyFrames = outputRate / 10;
+    static constexpr std::size_t historyFrames = outputRate / 4;
     // A start that waited longer than this for the output (a stalled server) is dropped.
     static constexpr std::int64_t startDeadlineNs = 200'000'000;
 

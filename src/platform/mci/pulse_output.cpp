@@ -20,8 +20,8 @@ constexpr std::size_t frameBytes = sizeof(float) * outputChannels;
 constexpr std::size_t framesPerMs = outputRate / 1000;
 // What the server holds for us: deep enough that a busy machine does not starve the stream.
 // New sounds do not wait behind it where the server takes rewrites.
-constexpr std::size_t targetFrames = 40 * framesPerMs;
-constexpr std::size_t requestFrames = 10 * framesPerMs;
+constexpr std::size_t targetFrames = 100 * framesPerMs;
+constexpr std::size_t requestFrames = 20 * framesPerMs;
 // A rewrite starts this far ahead of the point the server is playing, to cover the time
 // the write takes to get there and the error of that point.
 constexpr std::int64_t rewriteMarginFrames = 3 * framesPerMs;

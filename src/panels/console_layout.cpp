@@ -192,6 +192,7 @@ ConsolePanel::ConsolePanel(const ConsoleTable& table, const PanelServices& servi
     Q_ASSERT_X(tableProblems(table).isEmpty(), "ConsolePanel",
                qPrintable(tableProblems(table).join(QLatin1String("; "))));
     setWindowTitle(QString::fromLatin1(table.caption));
+    setAccessibleName(windowTitle());
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Only the buttons take the focus: a click on the bare console leaves it where it was.
     setFocusPolicy(Qt::NoFocus);

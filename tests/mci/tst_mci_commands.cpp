@@ -31,8 +31,12 @@ void CommandsTest::initTestCase() {
     QVERIFY(root_.isValid());
     const QDir dir(root_.path());
     QVERIFY(dir.mkpath(QStringLiteral("drive_c/brivo-fx/sub")));
-    const QStringList files = {"drive_c/brivo-fx/comm2.wav", "drive_c/brivo-fx/Both.wav",
-                               "drive_c/brivo-fx/BOTH.wav", "drive_c/top.wav", "outside.wav"};
+    const QStringList files = {"drive_c/brivo-fx/comm2.wav",
+                               "drive_c/brivo-fx/Both.wav",
+                               QStringLiteral("drive_c/brivo-fx/\u00c9clair.wav"),
+                               "drive_c/brivo-fx/BOTH.wav",
+                               "drive_c/top.wav",
+                               "outside.wav"};
     for (const QString& name : files) {
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -96,6 +100,15 @@ void CommandsTest::findsFile_data() {
         << QByteArray("c:\\brivo-fx\\BOTH.wav") << int(mci::Ok) << "brivo-fx/BOTH.wav";
     QTest::newRow("two files, neither exact: first in byte order")
         << QByteArray("c:\\brivo-fx\\both.wav") << int(mci::Ok) << "brivo-fx/BOTH.wav";
+    // Command text is 8-bit local text (UTF-8 here); names compare as the characters it spells.
+    QTest::newRow("non-ASCII name") << QStringLiteral("c:\\brivo-fx\\\u00c9clair.wav").toLocal8Bit()
+                                    << int(mci::Ok) << QStringLiteral("brivo-fx/\u00c9clair.wav");
+    QTest::newRow("non-ASCII name in other case")
+        << QStringLiteral("c:\\brivo-fx\\\u00e9CLAIR.WAV").toLocal8Bit() << int(mci::Ok)
+        << QStringLiteral("brivo-fx/\u00c9clair.wav");
+    QTest::newRow("non-ASCII name in another 8-bit encoding") << QByteArray("c:\\brivo-fx\\\xc9"
+                                                                            "clair.wav")
+                                                              << int(mci::FileNotFound) << "";
     QTest::newRow("slashes") << QByteArray("c:/brivo-fx/comm2.wav") << int(mci::Ok)
                              << "brivo-fx/comm2.wav";
     QTest::newRow("doubled backslash")
@@ -126,7 +139,8 @@ void CommandsTest::findsFile() {
     const mci::HostFile file = mci::findOnDriveC(commandPath.toStdString(), driveC_);
     QCOMPARE(int(file.status), status);
     if (status == mci::Ok)
-        QCOMPARE(QString::fromStdString(file.path.lexically_relative(driveC_).generic_string()),
+        QCOMPARE(QFile::decodeName(QByteArray::fromStdString(
+                     file.path.lexically_relative(driveC_).generic_string())),
                  found);
 }
 

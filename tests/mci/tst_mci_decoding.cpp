@@ -20,7 +20,8 @@ fs::path hostPath(const QString& path) {
     return fs::path(QFile::encodeName(path).toStdString());
 }
 
-QByteArray wavHeader(quint32 riffSize, quint32 dataSize) {
+QByteArray wavHeader(quint32 riffSize, quint32 dataSize, quint16 channels = 1,
+                     quint32 rate = 48000) {
     QByteArray header;
     auto u32 = [&](quint32 v) {
         for (int i = 0; i < 4; ++i)
@@ -34,12 +35,12 @@ QByteArray wavHeader(quint32 riffSize, quint32 dataSize) {
     u32(riffSize);
     header.append("WAVEfmt ");
     u32(16);
-    u16(1);     // PCM
-    u16(1);     // mono
-    u32(48000); // rate
-    u32(96000); // bytes per second
-    u16(2);     // block align
-    u16(16);    // bits
+    u16(1); // PCM
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * 2);   // bytes per second
+    u16(quint16(channels * 2)); // block align
+    u16(16);                    // bits
     header.append("data");
     u32(dataSize);
     return header;
@@ -56,6 +57,10 @@ private slots:
     void brokenFile_data();
     void brokenFile();
     void unreadableFile();
+    void longRecordingStreams();
+    void channelsFoldIntoTwo();
+    void soundPlaysWhileWritten();
+    void streamRefillsAsItPlays();
 
 private:
     QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
@@ -149,6 +154,18 @@ void DecodingTest::brokenFile_data() {
         << "truncated.wav" << wavHeader(36 + 96000, 96000) + pcm << int(mci::Ok) << 4800 + 64;
     QTest::newRow("header claims a huge size")
         << "huge.wav" << wavHeader(0xfffffff0u, 0xffffffe0u) + pcm << int(mci::Ok) << 4800 + 64;
+    // Outside the bounds: refused on the header's word, before any allocation.
+    QTest::newRow("more channels than accepted")
+        << "nine.wav" << wavHeader(36 + 18 * 480, 18 * 480, 9) + QByteArray(18 * 480, '\1')
+        << int(mci::UnsupportedFile) << 0;
+    QTest::newRow("rate above the highest")
+        << "fast.wav" << wavHeader(36 + 9600, 9600, 1, 400000) + pcm << int(mci::UnsupportedFile)
+        << 0;
+    QTest::newRow("rate below the lowest")
+        << "slow.wav" << wavHeader(36 + 9600, 9600, 1, 999) + pcm << int(mci::UnsupportedFile) << 0;
+    QTest::newRow("64 channels at 768 kHz, claiming hours")
+        << "wide.wav" << wavHeader(0xfffffff0u, 0xffffffe0u, 64, 768000) + pcm
+        << int(mci::UnsupportedFile) << 0;
     QTest::newRow("text named .wav")
         << "text.wav" << QByteArray("RIFF but not really\n") << int(mci::UnsupportedFile) << 0;
 }
@@ -191,6 +208,80 @@ void DecodingTest::unreadableFile() {
     if (root)
         QCOMPARE(::seteuid(0), 0);
     QCOMPARE(status, int(mci::UnsupportedFile));
+}
+
+// Longer than what is held whole: decoded through a small ring, never held whole.
+void DecodingTest::longRecordingStreams() {
+    const double seconds = mci::longestWholeSeconds + 5;
+    const QString file = path(QStringLiteral("long.wav"));
+    QVERIFY(fixtures::writeTone(file, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8000, 1, seconds));
+    const mci::Decoded decoded = mci::decodeFile(hostPath(file));
+    QCOMPARE(int(decoded.status), int(mci::Ok));
+    QVERIFY(decoded.sound->isStream());
+    QVERIFY(std::abs(double(decoded.sound->frames()) - seconds * mci::outputRate) < 64);
+    QVERIFY(decoded.sound->bytes() <=
+            mci::Sound::streamBlocks * mci::Sound::blockFrames * sizeof(std::int16_t));
+}
+
+// Even channels go left, odd ones right, each side the average of its own.
+void DecodingTest::channelsFoldIntoTwo() {
+    const QString file = path(QStringLiteral("four.wav"));
+    std::vector<float> samples;
+    for (int frame = 0; frame < 480; ++frame)
+        samples.insert(samples.end(), {0.5f, 0.25f, -0.25f, 0.125f});
+    QVERIFY(fixtures::writeSamples(file, samples, 4));
+    const mci::Decoded decoded = mci::decodeFile(hostPath(file));
+    QCOMPARE(int(decoded.status), int(mci::Ok));
+    QCOMPARE(decoded.sound->channels(), 2);
+    std::size_t count = 1;
+    const std::int16_t* frame = decoded.sound->read(100, count);
+    QCOMPARE(count, std::size_t(1));
+    QCOMPARE(frame[0] / 32768.0, 0.125);
+    QCOMPARE(frame[1] / 32768.0, 0.1875);
+}
+
+// A sound plays what is decoded, waits silent for the rest, and ends only once finished.
+void DecodingTest::soundPlaysWhileWritten() {
+    const std::size_t block = mci::Sound::blockFrames;
+    const auto sound = mci::Sound::whole(1, 3 * block);
+    const std::vector<std::int16_t> quarter(3 * block, 8192);
+    QCOMPARE(sound->write(quarter.data(), block), block);
+    mci::Mixer mixer;
+    FakeOutput output;
+    output.open(mixer);
+    QVERIFY(mixer.start(sound) == mci::Ok);
+    std::vector<float> out = output.pull(block + 100);
+    QCOMPARE(out[2 * (block - 1)], 0.25f);
+    QCOMPARE(out[2 * (block - 1) + 1], 0.25f);
+    QCOMPARE(out[2 * block], 0.0f);
+    QVERIFY(mixer.hasWork());
+    QCOMPARE(sound->write(quarter.data(), 3 * block), 2 * block); // full at its bound
+    sound->finish();
+    out = output.pull(2 * block + 1);
+    QCOMPARE(out[0], 0.25f);
+    QCOMPARE(out[2 * (2 * block - 1)], 0.25f);
+    QCOMPARE(out[2 * 2 * block], 0.0f);
+    QVERIFY(!mixer.hasWork());
+}
+
+// A stream's ring frees its blocks as the mixer moves on past them.
+void DecodingTest::streamRefillsAsItPlays() {
+    const std::size_t block = mci::Sound::blockFrames;
+    const std::size_t ring = mci::Sound::streamBlocks * block;
+    const auto sound = mci::Sound::stream(2);
+    const std::vector<std::int16_t> samples(2 * (ring + block), 4096);
+    QCOMPARE(sound->write(samples.data(), ring + block), ring);
+    QCOMPARE(sound->room(), std::size_t(0));
+    mci::Mixer mixer;
+    FakeOutput output;
+    output.open(mixer);
+    QVERIFY(mixer.start(sound) == mci::Ok);
+    const std::vector<float> out = output.pull(ring);
+    QCOMPARE(out[2 * (ring - 1)], 0.125f);
+    QVERIFY(sound->room() >= block); // the mixer keeps only a little behind it
+    const std::size_t bytes = sound->bytes();
+    QCOMPARE(sound->write(samples.data(), block), block);
+    QCOMPARE(sound->bytes(), bytes); // the freed block is reused
 }
 
 QTEST_GUILESS_MAIN(DecodingTest)

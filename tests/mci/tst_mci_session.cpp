@@ -104,6 +104,7 @@ private slots:
     void playNeverDecodesOnTheCallersThread();
     void longRecordingStreams();
     void cacheStaysWithinItsBudget();
+    void rememberedFailuresAreBounded();
     void decoderExceptionBecomesAStatus();
     void openerExceptionBecomesAStatus();
     void preparedFolderNeedsNoDecoding();
@@ -306,6 +307,18 @@ void SessionTest::cacheStaysWithinItsBudget() {
     QVERIFY(decoded(*session, "a.wav"));
     QVERIFY(!decoded(*session, "b.wav"));
     QVERIFY(decoded(*session, "c.wav"));
+}
+
+// Beyond its limit the cache forgets the failure it was told of longest ago.
+void SessionTest::rememberedFailuresAreBounded() {
+    mci::SoundCache cache;
+    const mci::SoundCache::Stamp stamp{1, 1};
+    auto file = [](std::size_t i) { return fs::path("/bad" + std::to_string(i) + ".wav"); };
+    for (std::size_t i = 0; i <= mci::SoundCache::failureLimit; ++i)
+        cache.fail(file(i), stamp, mci::UnsupportedFile);
+    QVERIFY(!cache.find(file(0), stamp));
+    for (std::size_t i = 1; i <= mci::SoundCache::failureLimit; ++i)
+        QCOMPARE(int(cache.find(file(i), stamp)->status), int(mci::UnsupportedFile));
 }
 
 // Running out of memory while decoding ends that sound and no more: the next play of the

@@ -26,10 +26,8 @@ ConsoleTable form2Table() {
     };
     table.buttons.insert(table.buttons.end(), own.begin(), own.end());
 
-    table.drawnStacking = {"Label2",    "Shape11(1)", "Shape2",    "Shape3",    "Shape4",
-                           "Shape5",    "Shape6",     "Shape7(0)", "Shape7(1)", "Shape7(2)",
-                           "Shape7(3)", "Shape8(0)",  "Shape8(1)", "Line1",     "Line3",
-                           "Line4",     "Shape9",     "Shape10",   "Shape1"};
+    table.drawnStacking = QStringList{"Label2", "Shape11(1)", "Shape2"} + soundConsoleFittings() +
+                          QStringList{"Shape1"};
     table.widgetStacking = {"Command2",  "Command4",  "Command5",  "Command6",  "Command7",
                             "Command8",  "Command9",  "Command10", "Command11", "Command12",
                             "Command13", "Command14", "Command15", "Command16", "Command17",

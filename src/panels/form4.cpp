@@ -24,10 +24,8 @@ ConsoleTable form4Table() {
     table.buttons.insert(table.buttons.end(), own.begin(), own.end());
 
     // Shape2 lies in front of the screen here; in mask mode it leaves the screen dark.
-    table.drawnStacking = {"Label1",    "Shape3",    "Shape4",    "Shape5",    "Shape6",
-                           "Shape7(0)", "Shape7(1)", "Shape7(2)", "Shape7(3)", "Shape8(0)",
-                           "Shape8(1)", "Line1",     "Line3",     "Line4",     "Shape9",
-                           "Shape10",   "Shape2",    "Shape11",   "Shape1"};
+    table.drawnStacking =
+        QStringList{"Label1"} + soundConsoleFittings() + QStringList{"Shape2", "Shape11", "Shape1"};
     table.widgetStacking = {"Frame1",    "Command2",  "Command4",  "Command5",  "Command6",
                             "Command7",  "Command8",  "Command9",  "Command14", "Command16",
                             "Command19", "Command20", "Command11", "Frame5",    "Frame3",

@@ -56,6 +56,12 @@ ConsoleTable powerConsole(const char* caption, ConsoleBody body) {
     return table;
 }
 
+QStringList soundConsoleFittings() {
+    return {"Shape3",    "Shape4",    "Shape5",    "Shape6",    "Shape7(0)",
+            "Shape7(1)", "Shape7(2)", "Shape7(3)", "Shape8(0)", "Shape8(1)",
+            "Line1",     "Line3",     "Line4",     "Shape9",    "Shape10"};
+}
+
 PushButton soundButton(const char* name, const char* caption, Twips place, const char* fileName,
                        Colour back) {
     return {name,    caption, place,

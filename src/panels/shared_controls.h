@@ -36,6 +36,10 @@ struct SoundConsole {
 // screen with its title, the ruled lines and the two bands of jump groups.
 ConsoleTable soundConsole(const SoundConsole& look);
 
+// The sound console's lights, bar, vents, grilles, ruled lines and jump bands, front first,
+// as every sound panel stacks them: between the panel's screen controls.
+QStringList soundConsoleFittings();
+
 // A button in the console face that plays one recording.
 PushButton soundButton(const char* name, const char* caption, Twips place, const char* fileName,
                        Colour back = windowColour);

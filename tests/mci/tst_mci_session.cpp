@@ -30,6 +30,7 @@ public:
         bool released = false;
         bool throws = false;    // every step throws bad_alloc
         std::thread::id thread; // where the last step ran
+        int jobsAlive = 0;
 
         void release() {
             const std::lock_guard lock(mutex);
@@ -40,11 +41,22 @@ public:
             const std::lock_guard lock(mutex);
             return steps;
         }
+        int jobs() {
+            const std::lock_guard lock(mutex);
+            return jobsAlive;
+        }
     };
 
     WatchedJob(std::unique_ptr<mci::DecodeJob> real, std::shared_ptr<Watch> watch)
         : real_(std::move(real))
-        , watch_(std::move(watch)) {}
+        , watch_(std::move(watch)) {
+        const std::lock_guard lock(watch_->mutex);
+        ++watch_->jobsAlive;
+    }
+    ~WatchedJob() override {
+        const std::lock_guard lock(watch_->mutex);
+        --watch_->jobsAlive;
+    }
 
     mci::SoundPtr sound() const override { return real_->sound(); }
     Progress step() override {
@@ -366,7 +378,8 @@ void SessionTest::preparedFolderNeedsNoDecoding() {
     QCOMPARE(opener_.opens->load(), 3);
 }
 
-// Closing the session while the folder decodes stops it after the block in hand.
+// Closing the session while the folder decodes does not wait for the block in hand, and no
+// block follows it.
 void SessionTest::quittingCancelsFolderDecoding() {
     for (const char* name : {"tone.wav", "LOUD.WAV", "broken.wav"})
         QVERIFY(QFile::remove(soundPath(name)));
@@ -376,11 +389,10 @@ void SessionTest::quittingCancelsFolderDecoding() {
     auto session = makeSession();
     session->prepare("c:\\brivo-fx");
     QTRY_COMPARE(opener_.watch->stepsBegun(), 2);
-    std::thread closing([&] { session.reset(); });
+    session.reset(); // returns while the second step is held
     opener_.watch->release();
-    closing.join();
-    // The ten seconds take over a hundred blocks; a step or two may begin before the close.
-    QVERIFY(opener_.watch->stepsBegun() < 10);
+    QTRY_COMPARE_WITH_TIMEOUT(opener_.watch->jobs(), 0, 20000); // the lowest priority may wait
+    QCOMPARE(opener_.watch->stepsBegun(), 2);
 }
 
 void SessionTest::failureIsReportedOncePerKind() {

@@ -6,10 +6,14 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <QString>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -34,19 +38,61 @@ bool isWav(const fs::path& file) {
     const QString extension = QString::fromLocal8Bit(file.extension().native());
     return extension.compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0;
 }
+
+// How long a closing session waits for the folder's decoding to see that it should stop.
+constexpr auto warmUpStopWait = std::chrono::milliseconds(150);
+
+// Decodes the folder's WAV files that fit in memory whole into the cache, a block at a time so
+// that a stop is seen within a block.
+void decodeFolder(SoundCache& cache, const Opener& open, const fs::path& folder,
+                  const std::atomic<bool>& stopping) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (stopping)
+            return;
+        if (!isWav(it->path()) || !it->is_regular_file(error))
+            continue;
+        const SoundCache::Stamp stamp = SoundCache::stampOf(it->path());
+        if (cache.find(it->path(), stamp))
+            continue;
+        Opened opened = open(it->path());
+        if (opened.status != Ok) {
+            cache.fail(it->path(), stamp, opened.status);
+            continue;
+        }
+        if (opened.job->sound()->isStream())
+            continue;
+        while (stepSafely(*opened.job) != DecodeJob::Done)
+            if (stopping)
+                return;
+        if (opened.job->status() == Ok)
+            cache.keep(it->path(), stamp, opened.job->sound());
+        else
+            cache.fail(it->path(), stamp, opened.job->status());
+    }
+}
 } // namespace
+
+struct Session::WarmUp {
+    std::atomic<bool> stopping{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+};
 
 Session::Session(std::unique_ptr<AudioOutput> output, DriveLocator locateDriveC, Opener open,
                  std::size_t cacheBytes)
     : locateDriveC_(std::move(locateDriveC))
     , open_(std::move(open))
-    , cache_(cacheBytes)
+    , cache_(std::make_shared<SoundCache>(cacheBytes))
     , output_(std::move(output)) {}
 
 Session::~Session() {
-    stopping_ = true;
-    if (warmUp_.joinable())
-        warmUp_.join();
+    if (!warmUp_)
+        return;
+    warmUp_->stopping = true;
+    std::unique_lock lock(warmUp_->mutex);
+    warmUp_->ended.wait_for(lock, warmUpStopWait, [&] { return warmUp_->done; });
 }
 
 std::int16_t Session::execute(const char* command) {
@@ -91,17 +137,17 @@ Session::Outcome Session::play(const std::string& command) {
 
 Decoded Session::soundOf(const fs::path& file) {
     const SoundCache::Stamp stamp = SoundCache::stampOf(file);
-    if (std::optional<Decoded> known = cache_.find(file, stamp))
+    if (std::optional<Decoded> known = cache_->find(file, stamp))
         return *known;
     Opened opened = open_(file);
     if (opened.status != Ok) {
         if (opened.status != FileNotFound)
-            cache_.fail(file, stamp, opened.status);
+            cache_->fail(file, stamp, opened.status);
         return {opened.status, {}};
     }
     SoundPtr sound = opened.job->sound();
     if (!sound->isStream())
-        cache_.keep(file, stamp, sound);
+        cache_->keep(file, stamp, sound);
     worker_.add(std::move(opened.job),
                 [this, file, stamp](DecodeJob& job) { jobEnded(file, stamp, job); });
     return {Ok, std::move(sound)};
@@ -109,9 +155,9 @@ Decoded Session::soundOf(const fs::path& file) {
 
 void Session::jobEnded(const fs::path& file, const SoundCache::Stamp& stamp, DecodeJob& job) {
     if (job.status() != Ok)
-        cache_.fail(file, stamp, job.status());
+        cache_->fail(file, stamp, job.status());
     else
-        cache_.trim(); // the sound has grown since it was kept
+        cache_->trim(); // the sound has grown since it was kept
 }
 
 void Session::report(const std::string& command, const Outcome& outcome) {
@@ -128,48 +174,23 @@ void Session::report(const std::string& command, const Outcome& outcome) {
 }
 
 void Session::prepare(const char* folder) {
-    if (warmUp_.joinable())
+    if (warmUp_)
         return;
     output_->open(mixer_);
     const HostFile found = findOnDriveC(folder ? folder : "", locateDriveC_());
     if (found.status != Ok)
         return;
-    warmUp_ = std::thread([this, path = found.path] {
+    warmUp_ = std::make_shared<WarmUp>();
+    std::thread([warmUp = warmUp_, cache = cache_, open = open_, path = found.path] {
         // Only what nothing else wants of the processor: the window and the plays come first.
         const sched_param lowest{};
         pthread_setschedparam(pthread_self(), SCHED_IDLE, &lowest);
-        decodeFolder(path);
+        decodeFolder(*cache, open, path, warmUp->stopping);
         malloc_trim(0); // hand the decoder's passing buffers back
-    });
-}
-
-// Decodes the folder's WAV files that fit in memory whole, into the cache, a block at a time
-// so that closing the program never waits for a file.
-void Session::decodeFolder(const fs::path& folder) {
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (stopping_)
-            return;
-        if (!isWav(it->path()) || !it->is_regular_file(error))
-            continue;
-        const SoundCache::Stamp stamp = SoundCache::stampOf(it->path());
-        if (cache_.find(it->path(), stamp))
-            continue;
-        Opened opened = open_(it->path());
-        if (opened.status != Ok) {
-            cache_.fail(it->path(), stamp, opened.status);
-            continue;
-        }
-        if (opened.job->sound()->isStream())
-            continue;
-        while (stepSafely(*opened.job) != DecodeJob::Done)
-            if (stopping_)
-                return;
-        if (opened.job->status() == Ok)
-            cache_.keep(it->path(), stamp, opened.job->sound());
-        else
-            cache_.fail(it->path(), stamp, opened.job->status());
-    }
+        const std::lock_guard lock(warmUp->mutex);
+        warmUp->done = true;
+        warmUp->ended.notify_all();
+    }).detach();
 }
 
 } // namespace mci

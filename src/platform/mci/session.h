@@ -15,7 +15,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 
 namespace mci {
 
@@ -43,7 +42,7 @@ public:
     void prepare(const char* folder);
 
     // The sound cache (for tests and measurements).
-    SoundCache& cache() { return cache_; }
+    SoundCache& cache() { return *cache_; }
 
 private:
     struct Outcome {
@@ -56,17 +55,18 @@ private:
     void jobEnded(const std::filesystem::path& file, const SoundCache::Stamp& stamp,
                   DecodeJob& job);
     void report(const std::string& command, const Outcome& outcome);
-    void decodeFolder(const std::filesystem::path& folder);
 
     DriveLocator locateDriveC_;
     Opener open_;
-    SoundCache cache_;
-    Mixer mixer_; // outlives the output that pulls from it
+    std::shared_ptr<SoundCache> cache_; // shared with the folder's decoding
+    Mixer mixer_;                       // outlives the output that pulls from it
     std::unique_ptr<AudioOutput> output_;
     std::set<std::string> reported_;
     std::deque<std::string> reportOrder_;
-    std::atomic<bool> stopping_{false};
-    std::thread warmUp_;
+    // The folder's decoding. Its thread, of the lowest priority, may wait long for the processor
+    // on a busy machine: a closing session waits for it only briefly, and it keeps what it uses.
+    struct WarmUp;
+    std::shared_ptr<WarmUp> warmUp_;
     DecodeWorker worker_; // ends before the cache and mixer it reports to
 };
 

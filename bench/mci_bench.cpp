@@ -281,6 +281,7 @@ int calls(const fs::path& driveC) {
     std::vector<std::string> names;
     double decodeMs = 0;
     std::size_t bytes = 0;
+    const double cpuBefore = cpuSeconds();
     for (const auto& entry : fs::directory_iterator(folder)) {
         const auto start = Clock::now();
         const mci::Decoded decoded = mci::decodeFile(entry.path());
@@ -290,8 +291,9 @@ int calls(const fs::path& driveC) {
             bytes += decoded.sound->bytes();
         }
     }
-    std::printf("decoding %zu recordings: %.0f ms in all, %.1f MB decoded\n", names.size(),
-                decodeMs, double(bytes) / 1e6);
+    std::printf("decoding %zu recordings: %.0f ms in all, %.0f ms of CPU (goal <= 150), %.1f MB "
+                "held\n",
+                names.size(), decodeMs, (cpuSeconds() - cpuBefore) * 1000, double(bytes) / 1e6);
 
     setenv("ORVANE_DRIVE_C", driveC.c_str(), 1);
     mci::prepare("c:\\brivo-fx");

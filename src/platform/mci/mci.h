@@ -18,8 +18,9 @@ enum Status : std::int16_t {
 };
 
 // Prepares the default session ahead of the first play: opens the sound output and decodes
-// every WAV file of the given folder (command path form, e.g. "c:\brivo-fx") on a background
-// thread. Returns at once. Calling it is optional; calling it again does nothing.
+// the WAV files of the given folder (command path form, e.g. "c:\brivo-fx") that are short
+// enough to be held whole, on a background thread of the lowest priority. Returns at once.
+// Calling it is optional; calling it again does nothing. Call it once the window is on screen.
 void prepare(const char* folder);
 } // namespace mci
 

@@ -1,11 +1,12 @@
 # make run  - install what is missing, build, start the program
 # make test - install what is missing, build, run every test headless
+# make fuzz - run the fuzz targets for FUZZ_SECONDS each (default 600), side by side
 # make package - the Debian package, build/orvane-sound-modual_<version>_<arch>.deb
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test screenshots bench package install clean
+.PHONY: all deps configure build run test fuzz screenshots bench package install clean
 
 all: build
 
@@ -24,7 +25,12 @@ run: build
 	@$(BUILD)/bin/orvane-sound-modual
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen bash scripts/ctest-contained $(BUILD) --output-on-failure -j $(JOBS)
+
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	JOBS=$(JOBS) bash scripts/sanitizer-suites fuzz-build
+	bash tests/fuzz/run build-asan $(FUZZ_SECONDS)
 
 screenshots: build
 	bash scripts/screenshots $(BUILD) shots
@@ -41,4 +47,4 @@ install: $(BUILD)/build.ninja
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-tsan

@@ -1,12 +1,13 @@
 #include "mci/private_pulse_server.h"
 
 #include <cmath>
+#include <csignal>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QtTest>
-#include <signal.h>
+#include <sys/prctl.h>
 
 namespace {
 QProcessEnvironment serverEnvironment(const QString& folder) {
@@ -20,6 +21,10 @@ QProcessEnvironment serverEnvironment(const QString& folder) {
 }
 } // namespace
 
+void endWithParent(QProcess& child) {
+    child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
 PrivatePulseServer::PrivatePulseServer(const QString& folder)
     : folder_(folder)
     , socket_(folder + QStringLiteral("/native")) {
@@ -31,22 +36,33 @@ PrivatePulseServer::PrivatePulseServer(const QString& folder)
 
 PrivatePulseServer::~PrivatePulseServer() {
     if (server_.state() != QProcess::NotRunning) {
+        resume();
         server_.terminate();
         if (!server_.waitForFinished(5000))
             kill();
     }
 }
 
-bool PrivatePulseServer::start() {
+bool PrivatePulseServer::start(const QStringList& extraModules) {
     server_.setProcessEnvironment(serverEnvironment(folder_));
+    endWithParent(server_);
+    QStringList arguments = {"-n",
+                             "--system=false",
+                             "--exit-idle-time=-1",
+                             "--daemonize=no",
+                             "--disallow-exit",
+                             "--use-pid-file=false",
+                             "--disable-shm=true",
+                             "-L",
+                             "module-null-sink sink_name=null rate=48000 channels=2",
+                             "-L",
+                             "module-native-protocol-unix auth-anonymous=1 socket=" + socket_};
+    for (const QString& module : extraModules)
+        arguments << QStringLiteral("-L") << module;
     server_.setProcessChannelMode(QProcess::MergedChannels);
     // -n: no default configuration; the server runs as root only when told it is not a
     // system-wide one.
-    server_.start(QStringLiteral("pulseaudio"),
-                  {"-n", "--system=false", "--exit-idle-time=-1", "--daemonize=no",
-                   "--disallow-exit", "--use-pid-file=false", "--disable-shm=true", "-L",
-                   "module-null-sink sink_name=null rate=48000 channels=2", "-L",
-                   "module-native-protocol-unix auth-anonymous=1 socket=" + socket_});
+    server_.start(QStringLiteral("pulseaudio"), arguments);
     if (!server_.waitForStarted(5000))
         return false;
     const QDeadlineTimer deadline(15000);
@@ -93,11 +109,26 @@ MonitorCapture::~MonitorCapture() {
 }
 
 bool MonitorCapture::start() {
+    endWithParent(recorder_);
     recorder_.start(QStringLiteral("parec"),
                     {"--server=" + QString::fromLocal8Bit(address_), "--device=null.monitor",
                      "--raw", "--format=float32le", "--rate=48000", "--channels=2",
                      "--latency-msec=10"});
     return recorder_.waitForStarted(5000);
+}
+
+bool MonitorCapture::quiet() {
+    recorder_.waitForReadyRead(20);
+    data_ += recorder_.readAllStandardOutput();
+    const auto* samples = reinterpret_cast<const float*>(data_.constData());
+    const std::size_t count = std::size_t(data_.size()) / sizeof(float);
+    const std::size_t window = 2 * 9600;
+    if (count < window)
+        return false;
+    for (std::size_t i = count - window; i < count; ++i)
+        if (std::abs(samples[i]) > 0.01f)
+            return false;
+    return true;
 }
 
 bool MonitorCapture::heard(double frequency) {

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+
+// Makes a child of a test end with the test, however the test ends (crash, timeout, kill).
+void endWithParent(QProcess& child);
 
 class PrivatePulseServer {
 public:
@@ -13,8 +17,8 @@ public:
     PrivatePulseServer& operator=(const PrivatePulseServer&) = delete;
 
     // Starts the server and waits (with a deadline) until it answers. False, with the
-    // server's own words in log(), when it does not come up.
-    bool start();
+    // server's own words in log(), when it does not come up. extraModules: more -L arguments.
+    bool start(const QStringList& extraModules = {});
     // Ends the server at once, as a crash would.
     void kill();
     // Stops the server without ending it (it answers nothing), and lets it go on.
@@ -45,6 +49,8 @@ public:
     bool start();
     // Reads what has arrived; true once a tone of the given frequency has been heard.
     bool heard(double frequency);
+    // Reads what has arrived; true when the last 200 ms of it are silent.
+    bool quiet();
 
 private:
     QByteArray address_;

@@ -22,28 +22,7 @@ fs::path hostPath(const QString& path) {
 
 QByteArray wavHeader(quint32 riffSize, quint32 dataSize, quint16 channels = 1,
                      quint32 rate = 48000) {
-    QByteArray header;
-    auto u32 = [&](quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            header.append(char((v >> (8 * i)) & 0xff));
-    };
-    auto u16 = [&](quint16 v) {
-        header.append(char(v & 0xff));
-        header.append(char(v >> 8));
-    };
-    header.append("RIFF");
-    u32(riffSize);
-    header.append("WAVEfmt ");
-    u32(16);
-    u16(1); // PCM
-    u16(channels);
-    u32(rate);
-    u32(rate * channels * 2);   // bytes per second
-    u16(quint16(channels * 2)); // block align
-    u16(16);                    // bits
-    header.append("data");
-    u32(dataSize);
-    return header;
+    return fixtures::wavHeader(channels, int(rate), dataSize, riffSize);
 }
 } // namespace
 

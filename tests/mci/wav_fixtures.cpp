@@ -55,6 +55,31 @@ bool writeTone(const QString& path, int format, int rate, int channels, double s
     return sf_close(file) == 0 && written == static_cast<sf_count_t>(frames);
 }
 
+QByteArray wavHeader(int channels, int rate, quint32 dataBytes, quint32 riffBytes) {
+    QByteArray header;
+    auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            header.append(char((v >> (8 * i)) & 0xff));
+    };
+    auto u16 = [&](int v) {
+        header.append(char(v & 0xff));
+        header.append(char((v >> 8) & 0xff));
+    };
+    header.append("RIFF");
+    u32(riffBytes);
+    header.append("WAVEfmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(channels);
+    u32(quint32(rate));
+    u32(quint32(rate * channels * 2)); // bytes per second
+    u16(channels * 2);                 // block align
+    u16(16);                           // bits
+    header.append("data");
+    u32(dataBytes);
+    return header;
+}
+
 bool writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();

@@ -17,6 +17,9 @@ bool writeTone(const QString& path, int format, int rate, int channels, double s
 bool writeSamples(const QString& path, const std::vector<float>& interleaved, int channels = 2,
                   int rate = 48000);
 
+// The 44-byte header of a 16-bit PCM WAV, with the sizes it claims given as they are.
+QByteArray wavHeader(int channels, int rate, quint32 dataBytes, quint32 riffBytes);
+
 // Writes raw bytes.
 bool writeBytes(const QString& path, const QByteArray& bytes);
 

@@ -1,5 +1,6 @@
 # make run  - install what is missing, build, start the program
-# make test - install what is missing, build, run every test headless
+# make test - install what is missing, build, run every test headless, then again under
+#             sanitizers with bounded fuzzing (scripts/sanitizer-suites)
 # make fuzz - run the fuzz targets for FUZZ_SECONDS each (default 600), side by side
 # make package - the Debian package, build/orvane-sound-modual_<version>_<arch>.deb
 BUILD ?= build
@@ -26,6 +27,7 @@ run: build
 
 test: build
 	QT_QPA_PLATFORM=offscreen bash scripts/ctest-contained $(BUILD) --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) bash scripts/sanitizer-suites asan
 
 FUZZ_SECONDS ?= 600
 fuzz: deps

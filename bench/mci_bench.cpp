@@ -106,6 +106,7 @@ struct Result {
     std::vector<double> latencyMs;
     int missing = 0;
     int dropouts = 0;
+    int captureLost = 0; // dropouts where the capture itself lost frames, not counted above
 };
 
 // A dropout: a 1 ms window inside the tone whose level falls well below the tone's.
@@ -145,7 +146,8 @@ int latency(int triggers, bool onlyEngineRunning) {
     const int seconds = triggers * 2 * 300 / 1000 + 5;
     const fs::path driveC = makeDriveC(seconds);
     SinkMonitor monitor;
-    if (!monitor.start("null.monitor")) {
+    const char* source = std::getenv("MCI_BENCH_MONITOR");
+    if (!monitor.start(source ? source : "null.monitor")) {
         std::fprintf(stderr, "mci_bench: cannot record null.monitor\n");
         return 1;
     }
@@ -223,7 +225,11 @@ int latency(int triggers, bool onlyEngineRunning) {
         result.latencyMs.push_back(
             std::chrono::duration<double, std::milli>(monitor.arrivalOf(onset) - trigger.time)
                 .count());
-        result.dropouts += hasDropout(samples, onset);
+        if (hasDropout(samples, onset)) {
+            const bool lost = monitor.captureLost(onset, toneFrames);
+            result.dropouts += !lost;
+            result.captureLost += lost;
+        }
     }
     const double floorP95 = percentile(results[sampleCache].latencyMs, 0.95);
     std::printf("%-30s %6s %9s %9s %9s %9s %12s\n", "trigger to sound", "sounds", "median", "p95",
@@ -236,6 +242,8 @@ int latency(int triggers, bool onlyEngineRunning) {
                     percentile(r.latencyMs, 0.95) - floorP95);
         if (r.missing)
             std::printf("%-30s (%d of them never sounded)\n", "", r.missing);
+        if (r.captureLost)
+            std::printf("%-30s (%d more gaps where the capture lost frames)\n", "", r.captureLost);
     }
     if (!onlyEngineRunning) {
         const float fullScale = 32700.0f / 32768.0f;

@@ -50,12 +50,15 @@ void SinkMonitor::onContextState(pa_context* context, void* self) {
     auto* monitor = static_cast<SinkMonitor*>(self);
     if (pa_context_get_state(context) != PA_CONTEXT_READY)
         return;
-    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, rate, 1};
+    // Both channels, of which the left is kept: a mono capture would be a downmix, whose
+    // level differs between servers.
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, rate, 2};
     monitor->stream_ = pa_stream_new(context, "monitor", &format, nullptr);
     pa_stream_set_read_callback(monitor->stream_, &SinkMonitor::onRead, monitor);
+    pa_stream_set_overflow_callback(monitor->stream_, &SinkMonitor::onOverflow, monitor);
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.fragsize = static_cast<std::uint32_t>(rate / 1000 * sizeof(float));
+    attributes.fragsize = static_cast<std::uint32_t>(rate / 1000 * 2 * sizeof(float));
     pa_stream_connect_record(monitor->stream_, monitor->source_.c_str(), &attributes,
                              PA_STREAM_ADJUST_LATENCY);
 }
@@ -66,16 +69,32 @@ void SinkMonitor::onRead(pa_stream* stream, std::size_t, void* self) {
     std::size_t bytes = 0;
     while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0 &&
            bytes > 0) {
-        const std::size_t frames = bytes / sizeof(float);
+        const std::size_t frames = bytes / (2 * sizeof(float));
         if (data) {
             const auto* samples = static_cast<const float*>(data);
-            monitor->samples_.insert(monitor->samples_.end(), samples, samples + frames);
+            for (std::size_t i = 0; i < frames; ++i)
+                monitor->samples_.push_back(samples[2 * i]);
         } else {
+            monitor->lostAt_.push_back(monitor->samples_.size());
             monitor->samples_.resize(monitor->samples_.size() + frames, 0.0f);
         }
         pa_stream_drop(stream);
     }
     monitor->arrivals_.push_back({Clock::now(), monitor->samples_.size()});
+}
+
+void SinkMonitor::onOverflow(pa_stream*, void* self) {
+    auto* monitor = static_cast<SinkMonitor*>(self);
+    ++monitor->overflows_;
+    monitor->lostAt_.push_back(monitor->samples_.size());
+}
+
+bool SinkMonitor::captureLost(std::size_t from, std::size_t count) const {
+    // What the server dropped is missing just before the point where it told us.
+    const std::size_t slack = rate / 10;
+    return std::any_of(lostAt_.begin(), lostAt_.end(), [&](std::size_t at) {
+        return at + slack >= from && at <= from + count + slack;
+    });
 }
 
 std::size_t SinkMonitor::framesBy(Clock::time_point time) const {

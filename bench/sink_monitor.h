@@ -23,7 +23,7 @@ public:
     SinkMonitor(const SinkMonitor&) = delete;
     SinkMonitor& operator=(const SinkMonitor&) = delete;
 
-    // Records source (mono float at rate) from the server in $PULSE_SERVER.
+    // Records source (its left channel, float at rate) from the server in $PULSE_SERVER.
     bool start(const std::string& source);
     void stop();
 
@@ -37,6 +37,10 @@ public:
     // When the read that brought frame arrived.
     Clock::time_point arrivalOf(std::size_t frame) const;
     const std::vector<float>& samples() const { return samples_; }
+    // True when frames [from, from + count) lie in a stretch the capture itself lost (the
+    // server dropped it because we read too late, or sent a hole): no fault of the player.
+    bool captureLost(std::size_t from, std::size_t count) const;
+    std::size_t overflows() const { return overflows_; }
 
 private:
     struct Arrival {
@@ -45,6 +49,7 @@ private:
     };
     static void onContextState(pa_context* context, void* self);
     static void onRead(pa_stream* stream, std::size_t bytes, void* self);
+    static void onOverflow(pa_stream* stream, void* self);
 
     std::string source_;
     pa_threaded_mainloop* loop_ = nullptr;
@@ -52,4 +57,6 @@ private:
     pa_stream* stream_ = nullptr;
     std::vector<float> samples_;
     std::vector<Arrival> arrivals_;
+    std::vector<std::size_t> lostAt_; // frame counts where a hole or an overflow came
+    std::size_t overflows_ = 0;
 };

@@ -21,13 +21,14 @@ constexpr std::size_t framesPerMs = outputRate / 1000;
 // What the server holds for us: deep enough that a busy machine does not starve the stream.
 // New sounds do not wait behind it where the server takes rewrites.
 constexpr std::size_t targetFrames = 100 * framesPerMs;
-constexpr std::size_t requestFrames = 20 * framesPerMs;
+// Where new sounds would wait behind the buffer, a shorter one: a compromise with dropouts.
+constexpr std::size_t shortTargetFrames = 20 * framesPerMs;
 // A rewrite starts this far ahead of the point the server is playing, to cover the time
 // the write takes to get there and the error of that point.
 constexpr std::int64_t rewriteMarginFrames = 3 * framesPerMs;
 // Silence after the last voice before the stream is corked: well past the buffered tail.
 constexpr std::size_t idleFrames = 100 * framesPerMs;
-static_assert(targetFrames + requestFrames < Mixer::historyFrames,
+static_assert(targetFrames * 6 / 5 < Mixer::historyFrames,
               "the mixer can step back over all the server holds");
 
 const char* const applicationName = "Orvane Sound Modual";
@@ -207,32 +208,12 @@ void PulseOutput::onContextState(pa_context* context, void* self) {
             output->priorityTried_ = true;
             output->realtime_ = runInRealTime();
         }
-        drop(pa_context_get_server_info(context, &PulseOutput::onServerInfo, output));
-        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, outputRate, outputChannels};
-        pa_proplist* properties = pa_proplist_new();
-        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
-        output->stream_ =
-            pa_stream_new_with_proplist(context, "sound cues", &format, nullptr, properties);
-        pa_proplist_free(properties);
-        if (!output->stream_) {
+        // The stream's buffer depends on the server: see onServerInfo().
+        pa_operation* asked =
+            pa_context_get_server_info(context, &PulseOutput::onServerInfo, output);
+        if (!asked)
             output->lost();
-            return;
-        }
-        pa_stream_set_state_callback(output->stream_, &PulseOutput::onStreamState, output);
-        pa_stream_set_write_callback(output->stream_, &PulseOutput::onWriteRequest, output);
-        pa_stream_set_underflow_callback(output->stream_, &PulseOutput::onUnderflow, output);
-        pa_buffer_attr attributes{};
-        attributes.maxlength = static_cast<std::uint32_t>(-1);
-        attributes.tlength = static_cast<std::uint32_t>(targetFrames * frameBytes);
-        attributes.prebuf = 0; // start as soon as uncorked; never stall after an underrun
-        attributes.minreq = static_cast<std::uint32_t>(requestFrames * frameBytes);
-        attributes.fragsize = static_cast<std::uint32_t>(-1);
-        const auto flags =
-            static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
-        output->corked_ = true;
-        if (pa_stream_connect_playback(output->stream_, nullptr, &attributes, flags, nullptr,
-                                       nullptr) < 0)
-            output->lost();
+        drop(asked);
         return;
     }
     case PA_CONTEXT_FAILED:
@@ -244,10 +225,37 @@ void PulseOutput::onContextState(pa_context* context, void* self) {
     }
 }
 
-void PulseOutput::onServerInfo(pa_context*, const pa_server_info* info, void* self) {
-    // The PipeWire pulse layer does not play what is written over data it has taken.
-    static_cast<PulseOutput*>(self)->canRewrite_ =
-        info && info->server_name && !std::strstr(info->server_name, "PipeWire");
+void PulseOutput::onServerInfo(pa_context* context, const pa_server_info* info, void* self) {
+    auto* output = static_cast<PulseOutput*>(self);
+    // The PipeWire pulse layer does not play what is written over data it has taken: there a
+    // new sound waits behind the buffer, so the buffer stays short.
+    output->canRewrite_ = info && info->server_name && !std::strstr(info->server_name, "PipeWire");
+    const std::size_t target = output->canRewrite_ ? targetFrames : shortTargetFrames;
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, outputRate, outputChannels};
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
+    output->stream_ =
+        pa_stream_new_with_proplist(context, "sound cues", &format, nullptr, properties);
+    pa_proplist_free(properties);
+    if (!output->stream_) {
+        output->lost();
+        return;
+    }
+    pa_stream_set_state_callback(output->stream_, &PulseOutput::onStreamState, output);
+    pa_stream_set_write_callback(output->stream_, &PulseOutput::onWriteRequest, output);
+    pa_stream_set_underflow_callback(output->stream_, &PulseOutput::onUnderflow, output);
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = static_cast<std::uint32_t>(target * frameBytes);
+    attributes.prebuf = 0; // start as soon as uncorked; never stall after an underrun
+    attributes.minreq = static_cast<std::uint32_t>(target / 5 * frameBytes);
+    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+    output->corked_ = true;
+    if (pa_stream_connect_playback(output->stream_, nullptr, &attributes, flags, nullptr, nullptr) <
+        0)
+        output->lost();
 }
 
 void PulseOutput::onStreamState(pa_stream* stream, void* self) {

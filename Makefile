@@ -27,7 +27,7 @@ run: build
 
 test: build
 	QT_QPA_PLATFORM=offscreen bash scripts/ctest-contained $(BUILD) --output-on-failure -j $(JOBS)
-	JOBS=$(JOBS) bash scripts/sanitizer-suites asan
+	JOBS=$(JOBS) bash scripts/sanitizer-suites asan tsan
 
 FUZZ_SECONDS ?= 600
 fuzz: deps

@@ -100,7 +100,7 @@ void Mixer::release(Voice& voice) noexcept {
     const std::int64_t heardUntil = std::min(voice.endFrame, frame_);
     rewindFloor_ = std::max(rewindFloor_, heardUntil);
     lastReleasedEnd_ = std::max(lastReleasedEnd_, heardUntil);
-    // Cannot fail: the queue holds more than can ever be started and not yet reclaimed.
+    // Cannot fail: see finishedCapacity.
     finished_.push(voice.start.id);
 }
 

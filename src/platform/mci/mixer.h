@@ -68,6 +68,14 @@ private:
         bool used = false;
     };
     static constexpr std::size_t slotCount = 64;
+    static constexpr std::size_t startCapacity = 64;
+    // Ids the renderer hands back. The producer empties the queue at every start(); until the
+    // next one, every id it has not taken back waits to start (startCapacity), is being
+    // admitted (one), holds a slot (slotCount) or is the one start() queues after emptying it
+    // (one), and all of them may end before the producer runs again. A full queue would lose
+    // an id, and its sound would be held for good.
+    static constexpr std::size_t finishedCapacity = 256;
+    static_assert(finishedCapacity >= startCapacity + slotCount + 2);
     static constexpr std::size_t chunkFrames = 128;
     static constexpr std::size_t spanFrames = chunkFrames + lookAheadFrames;
 
@@ -88,8 +96,8 @@ private:
     std::vector<std::pair<std::uint64_t, SoundPtr>> held_;
     // shared
     Clock now_;
-    SpscQueue<Start, 64> starts_;
-    SpscQueue<std::uint64_t, 128> finished_;
+    SpscQueue<Start, startCapacity> starts_;
+    SpscQueue<std::uint64_t, finishedCapacity> finished_;
     // consumer
     std::array<Voice, slotCount> voices_{};
     std::int64_t frame_ = 0;       // the next frame render() produces

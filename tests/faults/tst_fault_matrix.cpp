@@ -42,12 +42,8 @@ constexpr qint64 addressSpaceLimit = 2048LL * 1024 * 1024;
 
 // Rows whose fault is known and being fixed elsewhere: they report XFAIL with the reason
 // instead of failing, and XPASS (take the row off this list) once they pass.
-const QHash<QString, const char*> awaitingFix = {
-    {"soundServerFault/server stopped and resumed",
-     "a play to a stopped server still returns 0 (it is dropped after 200 ms instead)"},
-    {"soundServerFault/unreachable server",
-     "a play to a server whose connection hangs still returns 0"},
-};
+// Rows go in as {"function/row", "reason"}.
+const QHash<QString, const char*> awaitingFix = {};
 
 QPoint buttonCentre(const char* name) {
     // The menu bar's height above the panel on the test's X server.

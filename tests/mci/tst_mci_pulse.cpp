@@ -34,6 +34,7 @@ private slots:
     void noServerMeansNoDevice();
     void serverStartedLaterIsPickedUp();
     void serverKilledMidPlayThenRestarted();
+    void stalledServerMeansNoDeviceUntilItAnswers_data();
     void stalledServerMeansNoDeviceUntilItAnswers();
     void failedOutputThreadIsSetUpAgain_data();
     void failedOutputThreadIsSetUpAgain();
@@ -154,15 +155,29 @@ void PulseTest::serverKilledMidPlayThenRestarted() {
     QVERIFY(heardAfter(session, playTone));
 }
 
+void PulseTest::stalledServerMeansNoDeviceUntilItAnswers_data() {
+    QTest::addColumn<bool>("whilePlaying");
+    QTest::newRow("stopped before the stream is up") << false;
+    QTest::newRow("stopped while the stream plays") << true;
+}
+
 void PulseTest::stalledServerMeansNoDeviceUntilItAnswers() {
+    QFETCH(bool, whilePlaying);
     QVERIFY(startServer());
-    server_->pause();
+    if (!whilePlaying)
+        server_->pause();
     mci::Session session = makeSession();
-    // Opening, for a short while; then the output says it has no device.
+    if (whilePlaying) {
+        QVERIFY(heardAfter(session, playLongTone));
+        server_->pause();
+    }
+    // Opening or waiting for the server, for a short while; then the output says it has no
+    // device, and keeps saying so.
     QTRY_COMPARE_WITH_TIMEOUT(session.execute(playTone), std::int16_t(mci::NoAudioDevice), 5000);
     QCOMPARE(session.execute(playTone), std::int16_t(mci::NoAudioDevice));
     server_->resume();
     QTRY_VERIFY_WITH_TIMEOUT(output_->ready(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session.execute(playTone), std::int16_t(mci::Ok), 5000);
     QVERIFY(heardAfter(session, playTone));
 }
 

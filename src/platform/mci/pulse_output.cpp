@@ -134,8 +134,10 @@ void PulseOutput::closeConnection() {
 }
 
 std::int16_t PulseOutput::open(FrameSource& source) {
+    // A stream the server has stopped asking for data (a stopped or hung server) sounds
+    // nothing: its plays would only wait.
     if (state_.load() == State::Ready)
-        return Ok;
+        return !corked_.load() && !recent(lastRequest_.load()) ? NoAudioDevice : Ok;
     if (!startLoop())
         return NoAudioDevice;
     const LoopLock lock(loop_);
@@ -145,17 +147,23 @@ std::int16_t PulseOutput::open(FrameSource& source) {
         connect();
     if (state_.load() == State::Ready)
         return Ok;
-    const bool young = nowNs() - connectingSince_.load() < std::int64_t(connectGraceMs) * 1000000;
-    return state_.load() == State::Connecting && young ? Ok : NoAudioDevice;
+    return state_.load() == State::Connecting && recent(connectingSince_.load()) ? Ok
+                                                                                 : NoAudioDevice;
+}
+
+bool PulseOutput::recent(std::int64_t since) {
+    return nowNs() - since < std::int64_t(connectGraceMs) * 1000000;
 }
 
 // Loop locked. Starts a fresh connection; a timer tries again if it does not come up.
 void PulseOutput::connect() {
     closeConnection();
-    corked_ = true;
+    setCorked(true);
     timingPending_ = false;
-    state_ = State::Connecting;
-    connectingSince_ = nowNs();
+    // An attempt that hangs (a server that has gone away) and is replaced by the next one
+    // does not make the wait young again.
+    if (state_.exchange(State::Connecting) != State::Connecting)
+        connectingSince_ = nowNs();
     retryLater();
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, applicationName);
@@ -252,7 +260,7 @@ void PulseOutput::onServerInfo(pa_context* context, const pa_server_info* info, 
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
-    output->corked_ = true;
+    output->setCorked(true);
     if (pa_stream_connect_playback(output->stream_, nullptr, &attributes, flags, nullptr, nullptr) <
         0)
         output->lost();
@@ -287,7 +295,7 @@ void PulseOutput::kick() {
     if (corked_) {
         // Fresh frames go in before the uncork, so the first of them is what the server plays.
         writeFrames(pa_stream_writable_size(stream_));
-        corked_ = false;
+        setCorked(false);
         drop(pa_stream_cork(stream_, 0, nullptr, nullptr));
         return;
     }
@@ -342,6 +350,7 @@ void PulseOutput::rewriteAhead(std::int64_t aheadFrames) {
 void PulseOutput::onWriteRequest(pa_stream*, std::size_t bytes, void* self) {
     auto* output = static_cast<PulseOutput*>(self);
     // What was asked for is written, fresh, by the next kick or by onTiming().
+    output->lastRequest_ = nowNs();
     if (output->corked_ || output->timingPending_)
         return;
     output->writeFrames(bytes);
@@ -368,10 +377,16 @@ void PulseOutput::writeFrames(std::size_t bytes) {
     }
 }
 
+void PulseOutput::setCorked(bool corked) {
+    if (!corked)
+        lastRequest_ = nowNs(); // the server has until connectGraceMs from now to ask
+    corked_ = corked;
+}
+
 void PulseOutput::corkWhenIdle() {
     if (source_->hasWork() || source_->silentFrames() < idleFrames)
         return;
-    corked_ = true;
+    setCorked(true);
     drop(pa_stream_cork(stream_, 1, nullptr, nullptr));
     drop(pa_stream_flush(stream_, nullptr, nullptr));
 }

@@ -27,7 +27,8 @@ public:
     PulseOutput& operator=(const PulseOutput&) = delete;
 
     // A connection that has not come up within connectGraceMs reports NoAudioDevice; it keeps
-    // trying in the background, as does a lost one.
+    // trying in the background, as does a lost one. So does a playing stream the server has
+    // not asked for data for that long.
     static constexpr int connectGraceMs = 300;
     static constexpr int retryMs = 1000;
 
@@ -51,7 +52,9 @@ private:
     void kick();
     void rewriteAhead(std::int64_t aheadFrames);
     void writeFrames(std::size_t bytes);
+    void setCorked(bool corked);
     void corkWhenIdle();
+    static bool recent(std::int64_t since);
     void lost();
     void retryLater();
 
@@ -76,13 +79,14 @@ private:
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     FrameSource* source_ = nullptr;
-    bool corked_ = true;
+    std::atomic<bool> corked_{true}; // read by open() too
     bool canRewrite_ = false;
     bool timingPending_ = false;
     bool priorityTried_ = false;
     bool realtime_ = false;
     std::atomic<State> state_{State::Closed};
     std::atomic<std::int64_t> connectingSince_{0};
+    std::atomic<std::int64_t> lastRequest_{0}; // when the server last asked for data
     std::atomic<std::uint64_t> underflows_{0};
     std::atomic<std::uint64_t> rewrites_{0};
 };

@@ -45,7 +45,9 @@ ProgramUnderTest::~ProgramUnderTest() {
 bool ProgramUnderTest::start() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // No desktop bus: with none named, a client on an X display launches a bus daemon of
+    // its own that outlives the test.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     environment.insert(QStringLiteral("HOME"), setup_.home);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), setup_.home + QStringLiteral("/run"));
     environment.insert(QStringLiteral("ORVANE_DRIVE_C"), setup_.driveC);

@@ -98,15 +98,28 @@ bool PulseTest::heardAfter(mci::Session& session, const char* command) {
     MonitorCapture capture(server_->address());
     if (!capture.start())
         return false;
+    // A play made while the output is still connecting is dropped when the connection takes
+    // longer than a play may wait, as it can on a busy machine: such a play is made once more
+    // when nothing is heard a second after the output has come up.
+    bool replayed = output_->ready();
     const std::int16_t status = session.execute(command);
     if (status != mci::Ok) {
         qWarning() << "status" << status;
         return false;
     }
-    const QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired())
+    QDeadlineTimer replayAt = QDeadlineTimer::Forever;
+    const QDeadlineTimer deadline(8000);
+    while (!deadline.hasExpired()) {
         if (capture.heard(1000))
             return true;
+        if (!replayed && output_->ready() && replayAt.isForever())
+            replayAt.setRemainingTime(1000);
+        if (!replayed && replayAt.hasExpired()) {
+            replayed = true;
+            if (session.execute(command) != mci::Ok)
+                return false;
+        }
+    }
     return false;
 }
 

@@ -91,7 +91,11 @@ bool PulseOutput::startLoop() {
         retryEvent_ = api->time_new(api, &never, &PulseOutput::onRetry, this);
         if (retryEvent_)
             api->time_restart(retryEvent_, nullptr);
-        loopRunning_ = wakeEvent_ && retryEvent_ && pa_threaded_mainloop_start(loop_) == 0;
+        quietCheckEvent_ = api->time_new(api, &never, &PulseOutput::onQuietCheck, this);
+        if (quietCheckEvent_)
+            api->time_restart(quietCheckEvent_, nullptr);
+        loopRunning_ =
+            wakeEvent_ && retryEvent_ && quietCheckEvent_ && pa_threaded_mainloop_start(loop_) == 0;
     }
     // Whatever part failed, nothing stays half set up: the next open() starts from scratch.
     if (!loopRunning_)
@@ -106,6 +110,8 @@ void PulseOutput::freeLoop() {
             api->io_free(wakeEvent_);
         if (retryEvent_)
             api->time_free(retryEvent_);
+        if (quietCheckEvent_)
+            api->time_free(quietCheckEvent_);
         pa_threaded_mainloop_free(loop_);
     }
     if (wakeFd_ >= 0)
@@ -113,6 +119,7 @@ void PulseOutput::freeLoop() {
     loop_ = nullptr;
     wakeEvent_ = nullptr;
     retryEvent_ = nullptr;
+    quietCheckEvent_ = nullptr;
     wakeFd_ = -1;
 }
 
@@ -134,10 +141,8 @@ void PulseOutput::closeConnection() {
 }
 
 std::int16_t PulseOutput::open(FrameSource& source) {
-    // A stream the server has stopped asking for data (a stopped or hung server) sounds
-    // nothing: its plays would only wait.
     if (state_.load() == State::Ready)
-        return !corked_.load() && !recent(lastRequest_.load()) ? NoAudioDevice : Ok;
+        return checkServerAnswers();
     if (!startLoop())
         return NoAudioDevice;
     const LoopLock lock(loop_);
@@ -151,6 +156,45 @@ std::int16_t PulseOutput::open(FrameSource& source) {
                                                                                  : NoAudioDevice;
 }
 
+// A playing stream whose server does not answer (a stopped or hung server) sounds nothing:
+// its plays would only wait. A server that has not asked for data for a while may still be
+// well (a sink that renders in long blocks asks seldom): while the stream plays, the loop asks
+// the quiet server where it plays (see onQuietCheck()), and the server is judged by whether
+// it answers.
+std::int16_t PulseOutput::checkServerAnswers() {
+    if (corked_.load() || recent(lastAnswer_.load()))
+        return Ok;
+    const std::int64_t asked = questionSince_.load();
+    return asked != 0 && !recent(asked) ? NoAudioDevice : Ok;
+}
+
+void PulseOutput::onQuietCheck(pa_mainloop_api* api, pa_time_event* event, const timeval*,
+                               void* self) {
+    auto* output = static_cast<PulseOutput*>(self);
+    if (output->state_.load() != State::Ready || output->corked_.load())
+        return;
+    if (output->questionSince_.load() == 0 &&
+        nowNs() - output->lastAnswer_.load() > std::int64_t(quietCheckMs) * 1000000) {
+        pa_operation* question =
+            pa_stream_update_timing_info(output->stream_, &PulseOutput::onAnswer, output);
+        if (question)
+            output->questionSince_ = nowNs();
+        drop(question);
+    }
+    timeval when{};
+    pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(quietCheckMs) * 1000);
+    api->time_restart(event, &when);
+}
+
+void PulseOutput::onAnswer(pa_stream*, int, void* self) {
+    static_cast<PulseOutput*>(self)->heardFromServer();
+}
+
+void PulseOutput::heardFromServer() {
+    lastAnswer_ = nowNs();
+    questionSince_ = 0;
+}
+
 bool PulseOutput::recent(std::int64_t since) {
     return nowNs() - since < std::int64_t(connectGraceMs) * 1000000;
 }
@@ -160,6 +204,7 @@ void PulseOutput::connect() {
     closeConnection();
     setCorked(true);
     timingPending_ = false;
+    questionSince_ = 0;
     // An attempt that hangs (a server that has gone away) and is replaced by the next one
     // does not make the wait young again.
     if (state_.exchange(State::Connecting) != State::Connecting)
@@ -350,7 +395,7 @@ void PulseOutput::rewriteAhead(std::int64_t aheadFrames) {
 void PulseOutput::onWriteRequest(pa_stream*, std::size_t bytes, void* self) {
     auto* output = static_cast<PulseOutput*>(self);
     // What was asked for is written, fresh, by the next kick or by onTiming().
-    output->lastRequest_ = nowNs();
+    output->heardFromServer();
     if (output->corked_ || output->timingPending_)
         return;
     output->writeFrames(bytes);
@@ -378,8 +423,12 @@ void PulseOutput::writeFrames(std::size_t bytes) {
 }
 
 void PulseOutput::setCorked(bool corked) {
-    if (!corked)
-        lastRequest_ = nowNs(); // the server has until connectGraceMs from now to ask
+    if (!corked && corked_) {
+        lastAnswer_ = nowNs(); // the server has until connectGraceMs from now to ask
+        timeval when{};
+        pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(quietCheckMs) * 1000);
+        pa_threaded_mainloop_get_api(loop_)->time_restart(quietCheckEvent_, &when);
+    }
     corked_ = corked;
 }
 

@@ -27,10 +27,12 @@ public:
     PulseOutput& operator=(const PulseOutput&) = delete;
 
     // A connection that has not come up within connectGraceMs reports NoAudioDevice; it keeps
-    // trying in the background, as does a lost one. So does a playing stream the server has
-    // not asked for data for that long.
+    // trying in the background, as does a lost one. So does a playing stream whose server has
+    // neither asked for data nor answered a question for that long.
     static constexpr int connectGraceMs = 300;
     static constexpr int retryMs = 1000;
+    // How long a playing stream's server may be quiet before it is asked whether it is there.
+    static constexpr int quietCheckMs = 100;
 
     std::int16_t open(FrameSource& source) override;
     void wake() override;
@@ -54,6 +56,8 @@ private:
     void writeFrames(std::size_t bytes);
     void setCorked(bool corked);
     void corkWhenIdle();
+    std::int16_t checkServerAnswers();
+    void heardFromServer();
     static bool recent(std::int64_t since);
     void lost();
     void retryLater();
@@ -64,16 +68,20 @@ private:
     static void onWriteRequest(pa_stream* stream, std::size_t bytes, void* self);
     static void onUnderflow(pa_stream* stream, void* self);
     static void onTiming(pa_stream* stream, int success, void* self);
+    static void onAnswer(pa_stream* stream, int success, void* self);
     static void onWake(pa_mainloop_api* api, pa_io_event* event, int fd, pa_io_event_flags flags,
                        void* self);
     static void onRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* time,
                         void* self);
+    static void onQuietCheck(pa_mainloop_api* api, pa_time_event* event, const struct timeval* time,
+                             void* self);
 
     // producer thread
     bool loopRunning_ = false;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_io_event* wakeEvent_ = nullptr;
     pa_time_event* retryEvent_ = nullptr;
+    pa_time_event* quietCheckEvent_ = nullptr;
     int wakeFd_ = -1;
     // loop thread, or the producer with the loop locked
     pa_context* context_ = nullptr;
@@ -86,7 +94,9 @@ private:
     bool realtime_ = false;
     std::atomic<State> state_{State::Closed};
     std::atomic<std::int64_t> connectingSince_{0};
-    std::atomic<std::int64_t> lastRequest_{0}; // when the server last asked for data
+    // when the server last asked for data or answered; when an unanswered question went (or 0)
+    std::atomic<std::int64_t> lastAnswer_{0};
+    std::atomic<std::int64_t> questionSince_{0};
     std::atomic<std::uint64_t> underflows_{0};
     std::atomic<std::uint64_t> rewrites_{0};
 };

@@ -2,6 +2,7 @@
 
 #include "about/about_box.h"
 #include "about/program_icon.h"
+#include "app/after_first_paint.h"
 #include "app/ending.h"
 #include "sound/cue_player.h"
 #include "ui/outer_geometry.h"
@@ -26,7 +27,6 @@ FrameWindow::FrameWindow(const sound::CuePlayer& cues, QWidget* parent)
     , area_(new QMdiArea(this)) {
     setObjectName(QStringLiteral("MDIForm1"));
     setWindowTitle(caption);
-    setWindowIcon(about::programIcon());
     area_->setObjectName(QStringLiteral("MDIClient"));
     area_->setBackground(Qt::white);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -86,6 +86,8 @@ void FrameWindow::buildMenus() {
 
 void FrameWindow::start() {
     ui::setOuterGeometry(this, designPlace);
+    // Reading the icon's five pictures costs a tenth of the time to the first paint.
+    afterFirstPaint(this, [this] { setWindowIcon(about::programIcon()); });
     show();
     switching_->show(PanelId::Form1);
 }

@@ -26,7 +26,7 @@ void FrameWindowTest::startsOnPowerOffPanelOnly() {
     QVERIFY(!f.frame.isMinimized() && !f.frame.isMaximized());
     QCOMPARE(f.frame.windowTitle(), QStringLiteral("Orvane Sound Modual - [Power Off]"));
     QCOMPARE(f.frame.mdiArea()->background().color(), QColor(Qt::white));
-    QVERIFY(f.frame.windowIcon().availableSizes().contains(QSize(32, 32)));
+    QTRY_VERIFY(f.frame.windowIcon().availableSizes().contains(QSize(32, 32)));
 
     QWidget* powerOff = f.panel(PanelId::Form1);
     QVERIFY(powerOff);

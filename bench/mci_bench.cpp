@@ -1,13 +1,20 @@
 // Trigger-to-sound latency of our engine and of paplay at a null sink's monitor, dropouts,
 // and the CPU an idle engine uses. Run by bench/run against a private server.
 //
-//   mci_bench latency <triggers>   every player, then the loud sound overlapping itself
+//   mci_bench latency <triggers> [<program> <drive c>]
+//                                  every player, then the loud sound overlapping itself; with
+//                                  a program and its sound folder (and $DISPLAY), clicks on
+//                                  the real program too
 //   mci_bench running <triggers>   only the rows with the stream running
 //   mci_bench idle                 CPU seconds in the 10 s after one sound
 //   mci_bench calls <drive c>      decoding a sound folder; time spent inside mciExecute
+#include "panels/console_layout.h"
+#include "panels/panel_tables.h"
 #include "platform/mci/decoder.h"
 #include "platform/mci/mci.h"
 #include "sink_monitor.h"
+#include "ui/twips.h"
+#include "x_clicks.h"
 
 #include <csignal>
 #include <sndfile.h>
@@ -58,9 +65,16 @@ void writeWav(const fs::path& file, const std::vector<float>& mono, int repeat =
     sf_close(out);
 }
 
-fs::path makeDriveC(int bedSeconds = 1) {
+// The bench's sound folder; with programDriveC, the program's recordings are in it too and
+// the program's RED ALERT button plays the bench tone.
+fs::path makeDriveC(int bedSeconds = 1, const fs::path& programDriveC = {}) {
     const fs::path driveC = fs::temp_directory_path() / ("mci-bench-" + std::to_string(getpid()));
     fs::create_directories(driveC / "brivo-fx");
+    if (!programDriveC.empty()) {
+        fs::copy(programDriveC / "brivo-fx", driveC / "brivo-fx",
+                 fs::copy_options::overwrite_existing);
+        writeWav(driveC / "brivo-fx" / "redalert.wav", tone(0.5f, toneFrames));
+    }
     writeWav(driveC / "brivo-fx" / "bench.wav", tone(0.5f, toneFrames));
     writeWav(driveC / "brivo-fx" / "loud.wav", tone(loudPeak, SinkMonitor::rate * 3 / 10));
     // A quiet bed below the onset threshold keeps the stream running under the tones.
@@ -70,10 +84,11 @@ fs::path makeDriveC(int bedSeconds = 1) {
     return driveC;
 }
 
-enum Player { sampleCache, paplayer, engineIdle, engineBusy, engineLoaded, players };
-const char* const playerNames[players] = {"server sample cache (floor)", "paplay per click",
-                                          "engine, output idle", "engine, another sound plays",
-                                          "engine, same + 2 CPU jobs"};
+enum Player { sampleCache, paplayer, engineIdle, programClick, engineBusy, engineLoaded, players };
+const char* const playerNames[players] = {
+    "server sample cache (floor)", "paplay per click",
+    "engine, output idle",         "click on the program (Xvfb)",
+    "engine, another sound plays", "engine, same + 2 CPU jobs"};
 
 struct Trigger {
     Clock::time_point time;
@@ -131,6 +146,45 @@ void sleepRandom(std::mt19937& random, int fromMs, int toMs) {
         std::chrono::milliseconds(std::uniform_int_distribution<int>(fromMs, toMs)(random)));
 }
 
+// The program, started on the X display in $DISPLAY with the bench's sound folder and
+// brought to its Main Sounds panel, with the pointer on RED ALERT.
+class ProgramOnX {
+public:
+    bool start(const std::string& program) {
+        if (!clicks_.connected())
+            return false;
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        pid_ = spawn({program});
+        const std::string caption = "Orvane Sound Modual";
+        if (pid_ <= 0 || !clicks_.waitForWindow(caption, 30s))
+            return false;
+        clicks_.controlKey('m');
+        if (!clicks_.waitForTitle(caption + " - [Main Sounds]", 10s))
+            return false;
+        for (const panels::PushButton& button : panels::form2Table().buttons)
+            if (std::string(button.name) == "Command4") {
+                const QPoint centre = ui::toPixels(button.place).center();
+                clicks_.pointAt(centre.x(), centre.y() + menuBarHeight);
+            }
+        // The program decodes its recordings once its window is on screen.
+        std::this_thread::sleep_for(2s);
+        return true;
+    }
+    void click() { clicks_.click(); }
+    ~ProgramOnX() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    // The menu bar above the panel, with the console's fonts on a virtual display.
+    static constexpr int menuBarHeight = 18;
+    XClicks clicks_;
+    pid_t pid_ = 0;
+};
+
 // Peak level of what was captured from frame on, for the given time.
 float peakFrom(const std::vector<float>& samples, std::size_t from, std::size_t frames) {
     float peak = 0;
@@ -142,9 +196,17 @@ float peakFrom(const std::vector<float>& samples, std::size_t from, std::size_t 
 // Latency of each player from trigger to the first loud sample's arrival at the capture;
 // dropouts in every tone; then the loud sound, 8 times 20 ms apart and once. With
 // onlyEngineRunning, only the rows with the stream running (for a run without real time).
-int latency(int triggers, bool onlyEngineRunning) {
+// With a program, clicks on it take turns with the idle players.
+int latency(int triggers, bool onlyEngineRunning, const std::string& program = {},
+            const fs::path& programDriveC = {}) {
     const int seconds = triggers * 2 * 300 / 1000 + 5;
-    const fs::path driveC = makeDriveC(seconds);
+    const fs::path driveC = makeDriveC(seconds, programDriveC);
+    ProgramOnX onX;
+    if (!program.empty() && !onX.start(program)) {
+        std::fprintf(stderr, "mci_bench: %s did not come to its Main Sounds panel\n",
+                     program.c_str());
+        return 1;
+    }
     SinkMonitor monitor;
     const char* source = std::getenv("MCI_BENCH_MONITOR");
     if (!monitor.start(source ? source : "null.monitor")) {
@@ -159,14 +221,21 @@ int latency(int triggers, bool onlyEngineRunning) {
         !onlyEngineRunning && monitor.uploadSample("bench-tone", tone(0.5f, toneFrames));
 
     std::vector<Trigger> done;
+    std::vector<Player> idlePlayers = {paplayer, engineIdle};
+    if (floor)
+        idlePlayers.insert(idlePlayers.begin(), sampleCache);
+    if (!program.empty())
+        idlePlayers.push_back(programClick);
     if (!onlyEngineRunning)
-        for (int i = 0; i < (floor ? 3 : 2) * triggers; ++i) {
-            const auto player = Player((floor ? 0 : 1) + i % (floor ? 3 : 2));
+        for (std::size_t i = 0; i < idlePlayers.size() * std::size_t(triggers); ++i) {
+            const Player player = idlePlayers[i % idlePlayers.size()];
             const Clock::time_point now = Clock::now();
             if (player == engineIdle)
                 mciExecute(playCommand);
             else if (player == paplayer)
                 spawn({"paplay", (driveC / "brivo-fx" / "bench.wav").string()});
+            else if (player == programClick)
+                onX.click();
             else
                 monitor.playSample("bench-tone");
             done.push_back({now, player});
@@ -236,6 +305,8 @@ int latency(int triggers, bool onlyEngineRunning) {
                 "max", "dropouts", "p95 - floor");
     for (int i = onlyEngineRunning ? int(engineBusy) : 0; i < players; ++i) {
         const Result& r = results[i];
+        if (i == programClick && program.empty())
+            continue;
         std::printf("%-30s %6zu %7.2fms %7.2fms %7.2fms %9d %10.2fms\n", playerNames[i],
                     r.latencyMs.size(), percentile(r.latencyMs, 0.5), percentile(r.latencyMs, 0.95),
                     percentile(r.latencyMs, 1), r.dropouts + r.missing,
@@ -325,12 +396,14 @@ int calls(const fs::path& driveC) {
 int main(int argc, char* argv[]) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "latency" || mode == "running")
-        return latency(argc > 2 ? std::atoi(argv[2]) : 60, mode == "running");
+        return latency(argc > 2 ? std::atoi(argv[2]) : 60, mode == "running",
+                       argc > 4 ? argv[3] : "", argc > 4 ? argv[4] : "");
     if (mode == "idle")
         return idle();
     if (mode == "calls" && argc > 2)
         return calls(argv[2]);
     std::fprintf(stderr,
-                 "usage: mci_bench latency|running [triggers] | idle | calls <drive c folder>\n");
+                 "usage: mci_bench latency [triggers [program drive_c]] | running [triggers] | "
+                 "idle | calls <drive c folder>\n");
     return 2;
 }

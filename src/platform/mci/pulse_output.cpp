@@ -26,6 +26,8 @@ constexpr std::size_t shortTargetFrames = 20 * framesPerMs;
 // A rewrite starts this far ahead of the point the server is playing, to cover the time
 // the write takes to get there and the error of that point.
 constexpr std::int64_t rewriteMarginFrames = 3 * framesPerMs;
+// The most a slow answer from the server moves a rewrite later.
+constexpr std::int64_t maxRoundTripFrames = 20 * framesPerMs;
 // Silence after the last voice before the stream is corked: well past the buffered tail.
 constexpr std::size_t idleFrames = 100 * framesPerMs;
 static_assert(targetFrames * 6 / 5 < Mixer::historyFrames,
@@ -349,6 +351,7 @@ void PulseOutput::kick() {
         // waiting starts are not rendered at the end of the buffer.
         pa_operation* asked = pa_stream_update_timing_info(stream_, &PulseOutput::onTiming, this);
         timingPending_ = asked != nullptr;
+        timingAskedAt_ = nowNs();
         drop(asked);
     }
 }
@@ -362,7 +365,12 @@ void PulseOutput::onTiming(pa_stream* stream, int success, void* self) {
         const auto queued = (timing->write_index - timing->read_index) / std::int64_t(frameBytes);
         const auto inSink = std::int64_t(timing->sink_usec * framesPerMs / 1000);
         const auto since = std::int64_t(pa_timeval_age(&timing->timestamp) * framesPerMs / 1000);
-        output->rewriteAhead(queued + inSink - since);
+        // The rewrite takes as long to reach the server as the question took to come back:
+        // on a busy machine that is milliseconds, during which the server plays on.
+        const auto roundTrip = std::min<std::int64_t>((nowNs() - output->timingAskedAt_) *
+                                                          std::int64_t(framesPerMs) / 1000000,
+                                                      maxRoundTripFrames);
+        output->rewriteAhead(queued + inSink - since - roundTrip);
     }
     output->writeFrames(pa_stream_writable_size(stream));
 }
@@ -398,6 +406,13 @@ void PulseOutput::onWriteRequest(pa_stream*, std::size_t bytes, void* self) {
     output->heardFromServer();
     if (output->corked_ || output->timingPending_)
         return;
+    // A sound started since the last wake goes where a rewrite puts it, not at the end of
+    // the buffer: the answer to kick()'s question writes what was asked for.
+    if (output->canRewrite_ && output->source_->startsWaiting()) {
+        output->kick();
+        if (output->timingPending_)
+            return;
+    }
     output->writeFrames(bytes);
     output->corkWhenIdle();
 }

@@ -90,6 +90,7 @@ private:
     std::atomic<bool> corked_{true}; // read by open() too
     bool canRewrite_ = false;
     bool timingPending_ = false;
+    std::int64_t timingAskedAt_ = 0;
     bool priorityTried_ = false;
     bool realtime_ = false;
     std::atomic<State> state_{State::Closed};

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -299,7 +300,15 @@ void SessionTest::longRecordingStreams() {
     // Well past the ring: it keeps sounding as the worker refills it.
     for (std::size_t pulled = 0; pulled < 3 * mci::Sound::streamBlocks * mci::Sound::blockFrames;)
         pulled += output_->pull(4800).size() / 2;
-    QTRY_VERIFY(loudest(output_->pull(4800)) > 0.1f);
+    // From here on at the pace of a real output, 50 ms of sound each 50 ms: pulling faster
+    // than the worker can decode (a sanitizer build is ten times slower) would starve it.
+    bool soundsAgain = false;
+    for (int poll = 0; poll < 100 && !soundsAgain; ++poll) {
+        soundsAgain = loudest(output_->pull(2400)) > 0.1f;
+        if (!soundsAgain)
+            QThread::msleep(50); // the output's pace, not a wait for an outcome
+    }
+    QVERIFY(soundsAgain);
     QCOMPARE(session->cache().bytes(), std::size_t(0));
 }
 

@@ -66,6 +66,13 @@ std::int64_t nowNs() {
     return Mixer::steadyNanoseconds();
 }
 
+// Sets a loop timer to go off ms from now.
+void fireIn(pa_mainloop_api* api, pa_time_event* event, int ms) {
+    timeval when{};
+    pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(ms) * 1000);
+    api->time_restart(event, &when);
+}
+
 void drop(pa_operation* operation) {
     if (operation)
         pa_operation_unref(operation);
@@ -183,9 +190,7 @@ void PulseOutput::onQuietCheck(pa_mainloop_api* api, pa_time_event* event, const
             output->questionSince_ = nowNs();
         drop(question);
     }
-    timeval when{};
-    pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(quietCheckMs) * 1000);
-    api->time_restart(event, &when);
+    fireIn(api, event, quietCheckMs);
 }
 
 void PulseOutput::onAnswer(pa_stream*, int, void* self) {
@@ -231,9 +236,7 @@ void PulseOutput::connect() {
 }
 
 void PulseOutput::retryLater() {
-    timeval when{};
-    pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(retryMs) * 1000);
-    pa_threaded_mainloop_get_api(loop_)->time_restart(retryEvent_, &when);
+    fireIn(pa_threaded_mainloop_get_api(loop_), retryEvent_, retryMs);
 }
 
 void PulseOutput::onRetry(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
@@ -440,9 +443,7 @@ void PulseOutput::writeFrames(std::size_t bytes) {
 void PulseOutput::setCorked(bool corked) {
     if (!corked && corked_) {
         lastAnswer_ = nowNs(); // the server has until connectGraceMs from now to ask
-        timeval when{};
-        pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(quietCheckMs) * 1000);
-        pa_threaded_mainloop_get_api(loop_)->time_restart(quietCheckEvent_, &when);
+        fireIn(pa_threaded_mainloop_get_api(loop_), quietCheckEvent_, quietCheckMs);
     }
     corked_ = corked;
 }

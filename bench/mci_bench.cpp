@@ -10,7 +10,7 @@
 //   mci_bench calls <drive c>      decoding a sound folder; time spent inside mciExecute
 #include "panels/console_layout.h"
 #include "panels/panel_tables.h"
-#include "platform/mci/decoder.h"
+#include "platform/audio/decoder.h"
 #include "platform/mci/mci.h"
 #include "sink_monitor.h"
 #include "ui/twips.h"

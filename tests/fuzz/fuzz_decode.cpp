@@ -1,6 +1,6 @@
 // Fuzzes loading a sound file: the input bytes are the file, named like a recording.
 #include "fuzz/fuzz_support.h"
-#include "platform/mci/decoder.h"
+#include "platform/audio/decoder.h"
 
 #include <cstdint>
 #include <fstream>

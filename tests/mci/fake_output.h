@@ -1,6 +1,6 @@
 #pragma once
 // An output that pulls frames only when the test asks, so mixing is deterministic.
-#include "platform/mci/audio_output.h"
+#include "platform/audio/audio_output.h"
 #include "platform/mci/mci.h"
 
 #include <vector>

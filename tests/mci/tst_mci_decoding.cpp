@@ -1,8 +1,8 @@
 // Every WAV variant reaches the output as the samples it holds; broken files fail cleanly.
 #include "fake_output.h"
 #include "mci/wav_fixtures.h"
-#include "platform/mci/decoder.h"
-#include "platform/mci/mixer.h"
+#include "platform/audio/decoder.h"
+#include "platform/audio/mixer.h"
 
 #include <QDir>
 #include <QFile>

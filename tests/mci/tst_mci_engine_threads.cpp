@@ -1,8 +1,8 @@
 // The mixer between two threads, as the program runs it: one thread starts plays while the
 // output thread renders, rewinds and renders again, and a third decodes a sound as it plays.
 // Plain C++ (no Qt) so it runs under ThreadSanitizer; exits non-zero on any fault found.
+#include "platform/audio/mixer.h"
 #include "platform/mci/mci.h"
-#include "platform/mci/mixer.h"
 
 #include <atomic>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The mixer as the audio thread drives it, through a fake output that pulls on demand.
 #include "fake_output.h"
-#include "platform/mci/mixer.h"
+#include "platform/audio/mixer.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,8 +1,8 @@
 // The real output against a private PulseAudio server with a null sink.
 #include "mci/private_pulse_server.h"
 #include "mci/wav_fixtures.h"
-#include "platform/mci/mixer.h"
-#include "platform/mci/pulse_output.h"
+#include "platform/audio/mixer.h"
+#include "platform/audio/pulse_output.h"
 #include "platform/mci/session.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "platform/mci/mci.h"
 
-#include "platform/mci/pulse_output.h"
+#include "platform/audio/pulse_output.h"
 #include "platform/mci/session.h"
 
 namespace mci {

@@ -4,18 +4,11 @@
 // The one command is "Play <path>": the verb in any letter case, one or more spaces, then a
 // path on drive c (optionally in double quotes), such as "Play c:\brivo-fx\redalert.wav".
 // The call starts the recording and returns at once; overlapping plays mix.
+#include "platform/audio/status.h"
+
 #include <cstdint>
 
 namespace mci {
-enum Status : std::int16_t {
-    Ok = 0,                  // the recording has started (or starts as the output opens)
-    UnrecognisedCommand = 1, // empty text, a verb other than Play, or no path
-    FileNotFound = 2,        // no such file on drive c, or no folder for drive c on this host
-    UnsupportedFile = 3,     // not a regular, readable sound file in a format we decode
-    NoAudioDevice = 4,       // no sound server answers; the next play tries again
-    InvalidPath = 5,         // a drive other than c, or a path without a drive
-    QueueFull = 6,           // plays arrive faster than the sound output takes them
-};
 
 // Prepares the default session ahead of the first play: opens the sound output and decodes
 // the WAV files of the given folder (command path form, e.g. "c:\brivo-fx") that are short

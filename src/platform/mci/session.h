@@ -1,11 +1,11 @@
 #pragma once
 // Carries out multimedia commands: finds recordings, has them decoded off the caller's thread
 // and mixes them into one output.
-#include "platform/mci/audio_output.h"
-#include "platform/mci/decode_worker.h"
+#include "platform/audio/audio_output.h"
+#include "platform/audio/decode_worker.h"
+#include "platform/audio/mixer.h"
+#include "platform/audio/sound_cache.h"
 #include "platform/mci/drive_c.h"
-#include "platform/mci/mixer.h"
-#include "platform/mci/sound_cache.h"
 
 #include <atomic>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // playing, steps the mixer back to just ahead of that point and writes over what the server
 // holds from there on. Servers that do not take such rewrites (the PipeWire pulse layer) play
 // new sounds after the buffer instead.
-#include "platform/mci/audio_output.h"
+#include "platform/audio/audio_output.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "platform/mci/mixer.h"
+#include "platform/audio/mixer.h"
 
-#include "platform/mci/mci.h"
+#include "platform/audio/status.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "platform/mci/decoder.h"
+#include "platform/audio/decoder.h"
 
-#include "platform/mci/resampler.h"
+#include "platform/audio/resampler.h"
 
 #include <fcntl.h>
 #include <sndfile.h>

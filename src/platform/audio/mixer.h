@@ -5,9 +5,9 @@
 // the mix of any stretch of time can be rendered again after a rewind. A peak limiter keeps
 // the sum below the ceiling: it looks ahead into the voices' own samples, so it delays
 // nothing, and a voice that alone stays below the ceiling passes untouched.
-#include "platform/mci/audio_output.h"
-#include "platform/mci/sound.h"
-#include "platform/mci/spsc_queue.h"
+#include "platform/audio/audio_output.h"
+#include "platform/audio/sound.h"
+#include "platform/audio/spsc_queue.h"
 
 #include <array>
 #include <cstdint>

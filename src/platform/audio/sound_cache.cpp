@@ -1,4 +1,4 @@
-#include "platform/mci/sound_cache.h"
+#include "platform/audio/sound_cache.h"
 
 #include <sys/stat.h>
 

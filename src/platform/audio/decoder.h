@@ -8,8 +8,8 @@
 //   through a ring of Sound::streamBlocks blocks (1.4 s) and is never held whole;
 // - a header that claims fewer frames than the file holds gets its claim: the rest is cut.
 // A file outside these bounds, with no frames, or unreadable is UnsupportedFile.
-#include "platform/mci/mci.h"
-#include "platform/mci/sound.h"
+#include "platform/audio/sound.h"
+#include "platform/audio/status.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/mci/resampler.h"
+#include "platform/audio/resampler.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/mci/decode_worker.h"
+#include "platform/audio/decode_worker.h"
 
 #include <chrono>
 

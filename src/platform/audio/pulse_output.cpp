@@ -1,8 +1,8 @@
-#include "platform/mci/pulse_output.h"
+#include "platform/audio/pulse_output.h"
 
-#include "platform/mci/mci.h"
-#include "platform/mci/mixer.h"
-#include "platform/mci/sound.h"
+#include "platform/audio/mixer.h"
+#include "platform/audio/sound.h"
+#include "platform/audio/status.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,7 +34,7 @@ static_assert(targetFrames * 6 / 5 < Mixer::historyFrames,
               "the mixer can step back over all the server holds");
 
 const char* const applicationName = "Orvane Sound Modual";
-const char* const applicationId = "orvane-sound-modual";
+const char* const applicationId = ORVANE_APP_ID;
 
 class LoopLock {
 public:

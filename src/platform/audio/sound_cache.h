@@ -5,7 +5,7 @@
 // Bounded: whole sounds up to budgetBytes of samples in all and up to soundLimit of them, the
 // least recently used going first (a sound still playing lives on until its voice ends), and
 // failures up to failureLimit, the oldest forgotten first. Streams are never kept.
-#include "platform/mci/decoder.h"
+#include "platform/audio/decoder.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "platform/mci/sound.h"
+#include "platform/audio/sound.h"
 
 #include <algorithm>
 #include <cstring>

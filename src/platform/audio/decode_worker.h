@@ -1,7 +1,7 @@
 #pragma once
 // Runs decoding jobs on one thread of its own, a block of each in turn, so a new play never
 // waits behind a long file and the caller never waits at all.
-#include "platform/mci/decoder.h"
+#include "platform/audio/decoder.h"
 
 #include <condition_variable>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "platform/mci/mci.h"
 
-#include "platform/audio/pulse_output.h"
+#include "platform/audio/desktop_output.h"
 #include "platform/mci/session.h"
 
 namespace mci {
@@ -8,7 +8,7 @@ namespace mci {
 namespace {
 // One session for the whole run; it closes the output (and so stops every sound) at exit.
 Session& defaultSession() {
-    static Session session(std::make_unique<PulseOutput>());
+    static Session session(makeDesktopOutput());
     return session;
 }
 } // namespace

@@ -155,3 +155,33 @@ bool MonitorCapture::heard(double frequency) {
     }
     return false;
 }
+
+namespace {
+// The level of one frequency in a stretch of the left channel (Goertzel), as a sine's peak.
+double levelAt(const float* stereo, std::size_t frames, double frequency) {
+    const double coefficient = 2 * std::cos(2 * M_PI * frequency / 48000.0);
+    double previous = 0;
+    double beforeThat = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double current = stereo[2 * i] + coefficient * previous - beforeThat;
+        beforeThat = previous;
+        previous = current;
+    }
+    const double power =
+        previous * previous + beforeThat * beforeThat - coefficient * previous * beforeThat;
+    return 2 * std::sqrt(std::max(power, 0.0)) / double(frames);
+}
+} // namespace
+
+bool MonitorCapture::heardTogether(double first, double second) {
+    recorder_.waitForReadyRead(20);
+    data_ += recorder_.readAllStandardOutput();
+    const auto* samples = reinterpret_cast<const float*>(data_.constData());
+    const std::size_t frames = std::size_t(data_.size()) / (2 * sizeof(float));
+    const std::size_t window = 960;
+    for (std::size_t start = 0; start + window <= frames; start += window / 2)
+        if (levelAt(samples + 2 * start, window, first) > 0.1 &&
+            levelAt(samples + 2 * start, window, second) > 0.1)
+            return true;
+    return false;
+}

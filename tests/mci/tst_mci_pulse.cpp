@@ -1,6 +1,9 @@
-// The real output against a private PulseAudio server with a null sink.
+// The libpulse output against a private pulse server with a null sink: PulseAudio, and the
+// pulse layer of a private PipeWire session.
+#include "mci/private_pipewire_session.h"
 #include "mci/private_pulse_server.h"
 #include "mci/wav_fixtures.h"
+#include "platform/audio/desktop_output.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/pulse_output.h"
 #include "platform/mci/session.h"
@@ -26,6 +29,7 @@ class PulseTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void initTestCase();
     void init();
     void cleanup();
@@ -40,6 +44,8 @@ private slots:
     void failedOutputThreadIsSetUpAgain();
     void streamIntroducesItself();
     void programEndsWhilePlaying();
+    void desktopOutputFitsTheServer_data();
+    void desktopOutputFitsTheServer();
 
 private:
     mci::Session makeSession() {
@@ -60,9 +66,18 @@ private:
     QTemporaryDir root_;
     fs::path driveC_;
     std::unique_ptr<QTemporaryDir> serverFolder_;
-    std::unique_ptr<PrivatePulseServer> server_;
+    std::unique_ptr<PrivateSoundServer> server_;
     mci::PulseOutput* output_ = nullptr; // the last session's
 };
+
+enum class ServerKind { PulseAudio, PipeWire };
+Q_DECLARE_METATYPE(ServerKind)
+
+void PulseTest::initTestCase_data() {
+    QTest::addColumn<ServerKind>("server");
+    QTest::newRow("PulseAudio") << ServerKind::PulseAudio;
+    QTest::newRow("PipeWire") << ServerKind::PipeWire;
+}
 
 void PulseTest::initTestCase() {
     QVERIFY(root_.isValid());
@@ -84,7 +99,14 @@ void PulseTest::initTestCase() {
 void PulseTest::init() {
     serverFolder_ = std::make_unique<QTemporaryDir>();
     QVERIFY(serverFolder_->isValid());
-    server_ = std::make_unique<PrivatePulseServer>(serverFolder_->path());
+    QFETCH_GLOBAL(ServerKind, server);
+    if (server == ServerKind::PipeWire) {
+        auto session = std::make_unique<PrivatePipeWireSession>(serverFolder_->path());
+        session->pointClientsHere();
+        server_ = std::move(session);
+    } else {
+        server_ = std::make_unique<PrivatePulseServer>(serverFolder_->path());
+    }
     // Until a server runs, clients look at a socket that does not exist.
     qputenv("PULSE_SERVER", server_->address());
 }
@@ -235,8 +257,8 @@ void PulseTest::streamIntroducesItself() {
     QVERIFY(heardAfter(session, playLongTone));
     const QByteArray inputs = server_->tool("pactl", {"list", "sink-inputs"});
     for (const char* property :
-         {"application.name = \"Orvane Sound Modual\"", "application.id = \"orvane-sound-modual\"",
-          "application.icon_name = \"orvane-sound-modual\"", "media.role = \"event\""})
+         {"application.name = \"Orvane Sound Modual\"", "application.id = \"" ORVANE_APP_ID "\"",
+          "application.icon_name = \"" ORVANE_APP_ID "\"", "media.role = \"event\""})
         QVERIFY2(inputs.contains(property), inputs.constData());
 }
 
@@ -246,6 +268,7 @@ void PulseTest::programEndsWhilePlaying() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ORVANE_DRIVE_C"), QString::fromStdString(driveC_.string()));
     environment.insert(QStringLiteral("ORVANE_MCI_TRACE"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("ORVANE_AUDIO_OUTPUT"));
     program.setProcessEnvironment(environment);
     MonitorCapture capture(server_->address());
     QVERIFY(capture.start());
@@ -263,6 +286,30 @@ void PulseTest::programEndsWhilePlaying() {
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(program.readAllStandardError().trimmed(),
              QByteArray("mci: ") + playLongTone + " -> 0");
+}
+
+// The program picks the native PipeWire output where the pulse server is PipeWire's, and the
+// libpulse output on PulseAudio, unless told otherwise.
+void PulseTest::desktopOutputFitsTheServer_data() {
+    QTest::addColumn<QByteArray>("forced");
+    QTest::addColumn<bool>("pipewire");
+    QFETCH_GLOBAL(ServerKind, server);
+    QTest::newRow("by the server") << QByteArray() << (server == ServerKind::PipeWire);
+    QTest::newRow("forced pulse") << QByteArray("pulse") << false;
+    QTest::newRow("forced pipewire") << QByteArray("pipewire") << true;
+}
+
+void PulseTest::desktopOutputFitsTheServer() {
+    QFETCH(QByteArray, forced);
+    QFETCH(bool, pipewire);
+    QVERIFY(startServer());
+    if (forced.isEmpty())
+        qunsetenv("ORVANE_AUDIO_OUTPUT");
+    else
+        qputenv("ORVANE_AUDIO_OUTPUT", forced);
+    const mci::OutputKind kind = mci::detectDesktopOutput();
+    qunsetenv("ORVANE_AUDIO_OUTPUT");
+    QCOMPARE(kind == mci::OutputKind::PipeWire, pipewire);
 }
 
 QTEST_GUILESS_MAIN(PulseTest)

@@ -1,0 +1,249 @@
+// The native PipeWire output against a private PipeWire session with a null sink.
+#include "mci/private_pipewire_session.h"
+#include "mci/private_pulse_server.h"
+#include "mci/wav_fixtures.h"
+#include "platform/audio/desktop_output.h"
+#include "platform/audio/pipewire_output.h"
+#include "platform/mci/session.h"
+
+#include <cmath>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* const playTone = "Play c:\\brivo-fx\\tone1k.wav";
+const char* const playLongTone = "Play c:\\brivo-fx\\long1k.wav";
+const char* const playOtherTone = "Play c:\\brivo-fx\\tone1500.wav";
+// Short enough for a test, long enough that the gaps between its clicks do not reach it.
+constexpr int testReleaseMs = 2000;
+
+std::vector<float> sine(double frequency, float peak, double seconds) {
+    std::vector<float> samples;
+    for (int i = 0; i < int(48000 * seconds); ++i) {
+        const auto sample = peak * float(std::sin(2 * M_PI * frequency * i / 48000.0));
+        samples.insert(samples.end(), {sample, sample});
+    }
+    return samples;
+}
+} // namespace
+
+class PipeWireTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void toneReachesTheSink();
+    void overlappingSoundsMix();
+    void noDaemonMeansNoDeviceUntilItStarts();
+    void daemonKilledMidPlayThenRestarted();
+    void streamStaysUpThroughUseAndIsLetGoAfterSilence();
+    void streamIntroducesItself();
+    void desktopWithoutPulseServerTakesPipeWireWithASink();
+    void programEndsWhilePlaying();
+
+private:
+    mci::Session makeSession(int releaseAfterMs = mci::PipeWireOutput::defaultReleaseAfterMs) {
+        auto output = std::make_unique<mci::PipeWireOutput>(releaseAfterMs);
+        output_ = output.get();
+        return mci::Session(std::move(output), [this] { return driveC_; });
+    }
+    bool startSession() {
+        if (session_->start())
+            return true;
+        qWarning().noquote() << session_->log();
+        return false;
+    }
+    bool heardAfter(mci::Session& session, const char* command);
+    // Our stream as the pulse layer lists it, or empty.
+    QByteArray ourStream() const {
+        const QByteArray inputs = session_->tool("pactl", {"list", "sink-inputs"});
+        return inputs.contains("Orvane Sound Modual") ? inputs : QByteArray();
+    }
+
+    QTemporaryDir root_;
+    fs::path driveC_;
+    std::unique_ptr<QTemporaryDir> sessionFolder_;
+    std::unique_ptr<PrivatePipeWireSession> session_;
+    mci::PipeWireOutput* output_ = nullptr; // the last session's
+};
+
+void PipeWireTest::initTestCase() {
+    QVERIFY(root_.isValid());
+    const QDir dir(root_.path());
+    QVERIFY(dir.mkpath(QStringLiteral("drive_c/brivo-fx")));
+    driveC_ = fs::path(QFile::encodeName(dir.filePath(QStringLiteral("drive_c"))).toStdString());
+    QVERIFY(
+        fixtures::writeSamples(dir.filePath("drive_c/brivo-fx/tone1k.wav"), sine(1000, 0.5f, 0.3)));
+    QVERIFY(
+        fixtures::writeSamples(dir.filePath("drive_c/brivo-fx/long1k.wav"), sine(1000, 0.3f, 10)));
+    QVERIFY(fixtures::writeSamples(dir.filePath("drive_c/brivo-fx/tone1500.wav"),
+                                   sine(1500, 0.25f, 1)));
+    qunsetenv("ORVANE_AUDIO_OUTPUT");
+}
+
+void PipeWireTest::init() {
+    sessionFolder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(sessionFolder_->isValid());
+    session_ = std::make_unique<PrivatePipeWireSession>(sessionFolder_->path());
+    session_->pointClientsHere();
+}
+
+void PipeWireTest::cleanup() {
+    session_.reset();
+    sessionFolder_.reset();
+}
+
+bool PipeWireTest::heardAfter(mci::Session& session, const char* command) {
+    MonitorCapture capture(session_->address());
+    if (!capture.start())
+        return false;
+    const std::int16_t status = session.execute(command);
+    if (status != mci::Ok) {
+        qWarning() << "status" << status;
+        return false;
+    }
+    const QDeadlineTimer deadline(8000);
+    while (!deadline.hasExpired())
+        if (capture.heard(1000))
+            return true;
+    return false;
+}
+
+void PipeWireTest::toneReachesTheSink() {
+    QVERIFY(startSession());
+    mci::Session session = makeSession();
+    QVERIFY(heardAfter(session, playTone));
+    QVERIFY(heardAfter(session, playTone)); // and again, on the same stream
+    QCOMPARE(output_->streamStarts(), 1u);
+}
+
+void PipeWireTest::overlappingSoundsMix() {
+    QVERIFY(startSession());
+    mci::Session session = makeSession();
+    MonitorCapture capture(session_->address());
+    QVERIFY(capture.start());
+    QCOMPARE(session.execute(playLongTone), std::int16_t(mci::Ok));
+    QTRY_VERIFY_WITH_TIMEOUT(capture.heard(1000), 8000);
+    QCOMPARE(session.execute(playOtherTone), std::int16_t(mci::Ok));
+    QTRY_VERIFY_WITH_TIMEOUT(capture.heardTogether(1000, 1500), 8000);
+}
+
+void PipeWireTest::noDaemonMeansNoDeviceUntilItStarts() {
+    mci::Session session = makeSession();
+    QTRY_COMPARE_WITH_TIMEOUT(session.execute(playTone), std::int16_t(mci::NoAudioDevice), 5000);
+    QCOMPARE(session.execute(playTone), std::int16_t(mci::NoAudioDevice));
+    QVERIFY(!output_->streaming());
+    QVERIFY(startSession());
+    // Found in the background, before the next play asks.
+    QTRY_VERIFY_WITH_TIMEOUT(output_->ready(), 5000);
+    QVERIFY(heardAfter(session, playTone));
+}
+
+void PipeWireTest::daemonKilledMidPlayThenRestarted() {
+    QVERIFY(startSession());
+    mci::Session session = makeSession();
+    QVERIFY(heardAfter(session, playLongTone));
+    session_->kill();
+    QTRY_COMPARE_WITH_TIMEOUT(session.execute(playTone), std::int16_t(mci::NoAudioDevice), 5000);
+    QVERIFY(startSession());
+    QTRY_VERIFY_WITH_TIMEOUT(output_->ready(), 5000);
+    // The ten-second tone was stopped with the daemon: it does not go on on the new one.
+    MonitorCapture capture(session_->address());
+    QVERIFY(capture.start());
+    QCOMPARE(session.execute(playOtherTone), std::int16_t(mci::Ok));
+    // (heardTogether() with one tone twice: that tone at any level worth hearing)
+    QTRY_VERIFY_WITH_TIMEOUT(capture.heardTogether(1500, 1500), 8000);
+    QVERIFY(!capture.heardTogether(1000, 1000));
+    QVERIFY(heardAfter(session, playTone));
+}
+
+void PipeWireTest::streamStaysUpThroughUseAndIsLetGoAfterSilence() {
+    QVERIFY(startSession());
+    mci::Session session = makeSession(testReleaseMs);
+    QVERIFY(!output_->streaming()); // nothing until the first play
+    QVERIFY(ourStream().isEmpty());
+    QVERIFY(heardAfter(session, playTone));
+    {
+        // Between clicks, after the tone has ended, the stream plays on (silence).
+        MonitorCapture capture(session_->address());
+        QVERIFY(capture.start());
+        QTRY_VERIFY_WITH_TIMEOUT(capture.quiet(), 5000);
+        QVERIFY(!ourStream().isEmpty());
+        QVERIFY(output_->streaming());
+    }
+    QVERIFY(heardAfter(session, playTone));
+    QCOMPARE(output_->streamStarts(), 1u);
+    // After the long silence it is gone from the graph, and the next play brings it back.
+    QTRY_VERIFY_WITH_TIMEOUT(ourStream().isEmpty(), testReleaseMs * 4);
+    QVERIFY(!output_->streaming());
+    QVERIFY(heardAfter(session, playTone));
+    QCOMPARE(output_->streamStarts(), 2u);
+}
+
+void PipeWireTest::streamIntroducesItself() {
+    QVERIFY(startSession());
+    mci::Session session = makeSession();
+    QVERIFY(heardAfter(session, playTone));
+    const QByteArray stream = ourStream();
+    for (const char* property :
+         {"application.name = \"Orvane Sound Modual\"", "application.id = \"" ORVANE_APP_ID "\"",
+          "application.icon_name = \"" ORVANE_APP_ID "\"", "media.type = \"Audio\"",
+          "media.category = \"Playback\"", "node.latency = \"256/48000\""})
+        QVERIFY2(stream.contains(property), stream.constData());
+    // A role would file its volume with the desktop's alert sounds.
+    QVERIFY2(!stream.contains("media.role"), stream.constData());
+}
+
+// No pulse server at all: PipeWire is the desktop's sound when it has a sink.
+void PipeWireTest::desktopWithoutPulseServerTakesPipeWireWithASink() {
+    qputenv("PULSE_SERVER", QFile::encodeName(sessionFolder_->path()) + "/none");
+    QCOMPARE(mci::detectDesktopOutput(), mci::OutputKind::Pulse);
+    QVERIFY(startSession());
+    qputenv("PULSE_SERVER", QFile::encodeName(sessionFolder_->path()) + "/none");
+    QCOMPARE(mci::detectDesktopOutput(), mci::OutputKind::PipeWire);
+    // Without its sinks (the pulse layer would make a stand-in for the last one) it is a
+    // PipeWire for video only.
+    for (const char* name : {"module-always-sink", "module-null-sink"})
+        for (const QByteArray& line :
+             session_->tool("pactl", {"list", "short", "modules"}).split('\n'))
+            if (line.contains(name))
+                session_->tool("pactl",
+                               {"unload-module", QString::fromLatin1(line.split('\t').value(0))});
+    QTRY_VERIFY_WITH_TIMEOUT(
+        session_->tool("pactl", {"list", "short", "sinks"}).trimmed().isEmpty(), 5000);
+    QCOMPARE(mci::detectDesktopOutput(), mci::OutputKind::Pulse);
+}
+
+void PipeWireTest::programEndsWhilePlaying() {
+    QVERIFY(startSession());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANE_DRIVE_C"), QString::fromStdString(driveC_.string()));
+    environment.insert(QStringLiteral("ORVANE_MCI_TRACE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("ORVANE_AUDIO_OUTPUT"), QStringLiteral("pipewire"));
+    program.setProcessEnvironment(environment);
+    MonitorCapture capture(session_->address());
+    QVERIFY(capture.start());
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/mci_play_and_quit"),
+                  {QString::fromLatin1(playLongTone)});
+    QVERIFY(program.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(capture.heard(1000), 5000);
+    QVERIFY(!ourStream().isEmpty());
+    program.closeWriteChannel();
+    // A hang detector, not a speed check: the process must end on its own.
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardError().trimmed(),
+             QByteArray("mci: ") + playLongTone + " -> 0");
+}
+
+QTEST_GUILESS_MAIN(PipeWireTest)
+#include "tst_mci_pipewire.moc"

@@ -292,16 +292,15 @@ void PulseTest::programEndsWhilePlaying() {
 // libpulse output on PulseAudio, unless told otherwise.
 void PulseTest::desktopOutputFitsTheServer_data() {
     QTest::addColumn<QByteArray>("forced");
-    QTest::addColumn<bool>("pipewire");
-    QFETCH_GLOBAL(ServerKind, server);
-    QTest::newRow("by the server") << QByteArray() << (server == ServerKind::PipeWire);
-    QTest::newRow("forced pulse") << QByteArray("pulse") << false;
-    QTest::newRow("forced pipewire") << QByteArray("pipewire") << true;
+    QTest::newRow("by the server") << QByteArray();
+    QTest::newRow("forced pulse") << QByteArray("pulse");
+    QTest::newRow("forced pipewire") << QByteArray("pipewire");
 }
 
 void PulseTest::desktopOutputFitsTheServer() {
+    QFETCH_GLOBAL(ServerKind, server);
     QFETCH(QByteArray, forced);
-    QFETCH(bool, pipewire);
+    const bool pipewire = forced.isEmpty() ? server == ServerKind::PipeWire : forced == "pipewire";
     QVERIFY(startServer());
     if (forced.isEmpty())
         qunsetenv("ORVANE_AUDIO_OUTPUT");

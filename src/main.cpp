@@ -13,6 +13,10 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "orvane-sound-modual: %s\n", why.c_str());
         return 1;
     }
+    // One name ties the running window to its menu entry: the Wayland app id comes from the
+    // desktop file name, the X11 window class from the application name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ORVANE_APP_ID));
+    QCoreApplication::setApplicationName(QStringLiteral(ORVANE_APP_ID));
     QApplication application(argc, argv);
     ui::installConsoleLook();
     // Open the sound output and decode the recordings once the window is on screen, so that

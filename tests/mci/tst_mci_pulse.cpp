@@ -256,6 +256,7 @@ void PulseTest::streamIntroducesItself() {
     mci::Session session = makeSession();
     QVERIFY(heardAfter(session, playLongTone));
     const QByteArray inputs = server_->tool("pactl", {"list", "sink-inputs"});
+    // The id and the icon are the desktop's: the menu entry's file name and its icon's name.
     for (const char* property :
          {"application.name = \"Orvane Sound Modual\"", "application.id = \"" ORVANE_APP_ID "\"",
           "application.icon_name = \"" ORVANE_APP_ID "\"", "media.role = \"event\""})

@@ -26,7 +26,7 @@ version=$(field Version)
 [ "$(field Section)" = sound ] || fail "Section: $(field Section)"
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
 depends=$(field Depends)
-for needed in fonts-dejavu-extra qt6-qpa-plugins libc6 libpulse0 libsndfile1 \
+for needed in fonts-dejavu-extra qt6-qpa-plugins qt6-wayland libc6 libpulse0 libsndfile1 \
     libqt6widgets6; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
@@ -46,7 +46,7 @@ expected=(
     /usr/share/doc/orvane-sound-modual/changelog.Debian.gz
 )
 for side in 16 24 32 48 64 128 256 512; do
-    expected+=("/usr/share/icons/hicolor/${side}x$side/apps/orvane-sound-modual.png")
+    expected+=("/usr/share/icons/hicolor/${side}x$side/apps/org.example.OrvaneSoundModual.png")
 done
 for wav in "$sounds"/*; do
     expected+=("/usr/share/orvane-sound-modual/drive_c/brivo-fx/$(basename "$wav")")
@@ -74,6 +74,30 @@ desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop-
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml || fail "appstreamcli"
 grep -qx 'Exec=orvane-sound-modual' "$root"/usr/share/applications/*.desktop ||
     fail "the menu entry does not start the installed program"
+
+# One identity: a dock ties the running window (Wayland app id, X11 window class) to the menu
+# entry and its icon only when every name below is the same.
+desktops=("$root"/usr/share/applications/*.desktop)
+desktop=${desktops[0]}
+entry() { sed -n "s/^$1=//p" "$desktop"; }
+id=$(basename "$desktop" .desktop)
+metainfo=$root/usr/share/metainfo/$id.metainfo.xml
+appstream_id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$metainfo" 2>/dev/null)
+[ "$appstream_id" = "$id" ] || fail "AppStream id '$appstream_id' is not the desktop file id '$id'"
+grep -qxF "  <launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" 2>/dev/null ||
+    fail "the AppStream data does not launch $id.desktop"
+[ "$(entry Icon)" = "$id" ] || fail "Icon=$(entry Icon), not the desktop file id $id"
+grep -qxF "  <icon type=\"stock\">$id</icon>" "$metainfo" 2>/dev/null ||
+    fail "the AppStream icon is not $id"
+[ "$(entry StartupWMClass)" = "$id" ] ||
+    fail "StartupWMClass=$(entry StartupWMClass), not the desktop file id $id"
+for side in 16 24 32 48 64 128 256 512; do
+    icon=$root/usr/share/icons/hicolor/${side}x$side/apps/$id.png
+    [ "$(identify -format %wx%h "$icon" 2>/dev/null)" = "${side}x$side" ] ||
+        fail "no ${side}x$side icon named $id"
+done
+# The program names itself (app id, window class, sound streams) with the same id.
+grep -qaF "$id" "$root/usr/bin/orvane-sound-modual" || fail "the program does not carry the id $id"
 manual=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/orvane-sound-modual.1.gz" 2>&1)
 for section in NAME SYNOPSIS DESCRIPTION "SOUND FOLDER" ENVIRONMENT FILES "EXIT STATUS"; do
     printf '%s\n' "$manual" | grep -qx "$section" || fail "manual page lacks $section"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the real program on a real X server (under xvfb-run): it must come up at its place
 # with the Power Off panel, follow a menu shortcut, and end with status 0 on Ctrl+Q.
+# Its window class is the app id, which the menu entry's StartupWMClass names.
 # Also: with no display at all it says so in one line instead of failing inside Qt.
 set -u
 bin=$1
+app_id=$2
 unset QT_QPA_PLATFORM
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -30,6 +32,9 @@ wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Orvane Sound Modua
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$X,$Y" = "61,67" ] || fail "window at $X,$Y, expected 61,67"
 [ "${WIDTH}x$HEIGHT" = "540x478" ] || fail "window is ${WIDTH}x$HEIGHT, expected 540x478"
+class=$(xprop -id "$wid" WM_CLASS)
+[ "$class" = "WM_CLASS(STRING) = \"orvane-sound-modual\", \"$app_id\"" ] ||
+    fail "window class: $class, expected $app_id"
 title_is() { [ "$(xdotool getwindowname "$wid")" = "$1" ]; }
 wait_for 10 title_is "Orvane Sound Modual - [Power Off]" || fail "title: $(xdotool getwindowname "$wid")"
 

@@ -26,7 +26,7 @@ version=$(field Version)
 [ "$(field Section)" = sound ] || fail "Section: $(field Section)"
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
 depends=$(field Depends)
-for needed in fonts-dejavu-extra qt6-qpa-plugins libc6 libpulse0 libsndfile1 \
+for needed in fonts-dejavu-extra qt6-qpa-plugins libc6 libpulse0 libsndfile1 libsoxr0 \
     libqt6widgets6; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done

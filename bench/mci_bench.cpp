@@ -405,6 +405,11 @@ int resample(const fs::path& file, const fs::path& referenceFile) {
         return 1;
     }
     const mci::Sound& sound = *decoded.sound;
+    if (sound.isStream()) {
+        std::fprintf(stderr, "mci_bench: %s streams; compare files of up to %d s\n", file.c_str(),
+                     mci::longestWholeSeconds);
+        return 1;
+    }
     const auto channels = static_cast<std::size_t>(sound.channels());
     std::vector<double> ours;
     for (std::size_t frame = 0; frame < sound.frames();) {

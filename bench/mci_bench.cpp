@@ -8,6 +8,10 @@
 //   mci_bench running <triggers>   only the rows with the stream running
 //   mci_bench idle                 CPU seconds in the 10 s after one sound
 //   mci_bench calls <drive c>      decoding a sound folder; time spent inside mciExecute
+//   mci_bench resample <file> <reference>
+//                                  the file as our decoder brings it to 48 kHz against a
+//                                  reference render of it at 48 kHz (e.g. `sox file -r 48000
+//                                  -b 16 reference.wav`): SNR in dB after aligning the two
 #include "panels/console_layout.h"
 #include "panels/panel_tables.h"
 #include "platform/audio/decoder.h"
@@ -391,6 +395,73 @@ int calls(const fs::path& driveC) {
                 percentile(micros, 0.5), percentile(micros, 0.95), percentile(micros, 1));
     return 0;
 }
+
+// Signal to error of our decoded file against a reference at the output rate, after the best
+// alignment within a few milliseconds (converters differ in their delay by a few frames).
+int resample(const fs::path& file, const fs::path& referenceFile) {
+    const mci::Decoded decoded = mci::decodeFile(file);
+    if (decoded.status != mci::Ok) {
+        std::fprintf(stderr, "mci_bench: cannot decode %s\n", file.c_str());
+        return 1;
+    }
+    const mci::Sound& sound = *decoded.sound;
+    if (sound.isStream()) {
+        std::fprintf(stderr, "mci_bench: %s streams; compare files of up to %d s\n", file.c_str(),
+                     mci::longestWholeSeconds);
+        return 1;
+    }
+    const auto channels = static_cast<std::size_t>(sound.channels());
+    std::vector<double> ours;
+    for (std::size_t frame = 0; frame < sound.frames();) {
+        std::size_t count = sound.frames() - frame;
+        const std::int16_t* samples = sound.read(frame, count);
+        for (std::size_t i = 0; i < count * channels; ++i)
+            ours.push_back(samples[i] / 32768.0);
+        frame += count;
+    }
+    SF_INFO info{};
+    SNDFILE* in = sf_open(referenceFile.c_str(), SFM_READ, &info);
+    if (!in || info.samplerate != mci::outputRate || std::size_t(info.channels) != channels) {
+        std::fprintf(stderr, "mci_bench: %s is not a %d Hz reference with %zu channels\n",
+                     referenceFile.c_str(), mci::outputRate, channels);
+        if (in)
+            sf_close(in);
+        return 1;
+    }
+    std::vector<double> reference(std::size_t(info.frames) * channels);
+    sf_readf_double(in, reference.data(), info.frames);
+    sf_close(in);
+
+    const std::ptrdiff_t oursFrames = std::ptrdiff_t(ours.size() / channels);
+    const std::ptrdiff_t referenceFrames = std::ptrdiff_t(reference.size() / channels);
+    // Our frame f + lag against the reference's frame f.
+    const auto measure = [&](std::ptrdiff_t lag) {
+        double signal = 0, error = 0;
+        for (std::ptrdiff_t f = std::max<std::ptrdiff_t>(0, -lag);
+             f < referenceFrames && f + lag < oursFrames; ++f)
+            for (std::size_t c = 0; c < channels; ++c) {
+                const double want = reference[std::size_t(f) * channels + c];
+                const double got = ours[std::size_t(f + lag) * channels + c];
+                signal += want * want;
+                error += (got - want) * (got - want);
+            }
+        return std::pair{signal, error};
+    };
+    std::ptrdiff_t bestLag = 0;
+    double bestSnr = -INFINITY;
+    for (std::ptrdiff_t lag = -mci::outputRate / 200; lag <= mci::outputRate / 200; ++lag) {
+        const auto [signal, error] = measure(lag);
+        const double snr = 10 * std::log10(signal / std::max(error, 1e-30));
+        if (snr > bestSnr) {
+            bestSnr = snr;
+            bestLag = lag;
+        }
+    }
+    std::printf("resample %s: %.1f dB SNR against %s (%td frames later; %td against %td frames)\n",
+                file.filename().c_str(), bestSnr, referenceFile.filename().c_str(), bestLag,
+                oursFrames, referenceFrames);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -402,8 +473,10 @@ int main(int argc, char* argv[]) {
         return idle();
     if (mode == "calls" && argc > 2)
         return calls(argv[2]);
+    if (mode == "resample" && argc > 3)
+        return resample(argv[2], argv[3]);
     std::fprintf(stderr,
                  "usage: mci_bench latency [triggers [program drive_c]] | running [triggers] | "
-                 "idle | calls <drive c folder>\n");
+                 "idle | calls <drive c folder> | resample <file> <48 kHz reference>\n");
     return 2;
 }

@@ -26,8 +26,8 @@ version=$(field Version)
 [ "$(field Section)" = sound ] || fail "Section: $(field Section)"
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
 depends=$(field Depends)
-for needed in fonts-dejavu-extra qt6-qpa-plugins qt6-wayland libc6 libpulse0 libsndfile1 \
-    libqt6widgets6; do
+for needed in fonts-dejavu-extra qt6-qpa-plugins qt6-wayland libc6 libpulse0 libpipewire-0.3-0 \
+    libsndfile1 libsoxr0 libqt6widgets6; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
 description=$(field Description)

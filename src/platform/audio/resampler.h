@@ -1,15 +1,17 @@
 #pragma once
-// Rate conversion by a windowed-sinc filter with precomputed phases: cheap enough to convert a
-// sound folder in a blink, clean enough that the error against the finest converter stays
-// below -80 dB on music-band signals.
+// Rate conversion as a file is decoded, block by block, by libsoxr.
 #include <cstddef>
+#include <memory>
 #include <vector>
+
+struct soxr;
 
 namespace mci {
 
 class Resampler {
 public:
-    // channels: 1 or 2. Rates above zero.
+    // channels: 1 or 2. Rates above zero. Throws std::runtime_error when the converter cannot
+    // be made.
     Resampler(int inRate, int outRate, int channels);
 
     // Takes interleaved input frames and appends every output frame they complete to out.
@@ -18,22 +20,16 @@ public:
     void finish(std::vector<float>& out);
 
 private:
-    void produce(std::vector<float>& out, std::size_t limit);
+    // One call to the converter; returns the frames it appended to out.
+    std::size_t convert(const float* in, std::size_t frames, std::size_t& taken,
+                        std::vector<float>& out);
 
-    int channels_;
-    std::size_t up_;        // output rate / gcd
-    std::size_t down_;      // input rate / gcd
-    std::size_t step_;      // whole input frames between output frames
-    std::size_t stepPhase_; // and the fraction, in 1/up_ of a frame
-    std::size_t half_;      // taps on each side of the centre
-    std::size_t phases_;
-    std::vector<float> table_;                // phases_ rows of 2 * half_ taps
-    std::vector<std::vector<float>> history_; // per channel, from input frame base_ on
-    std::size_t base_ = 0;                    // absolute index of history_[c][0], shifted by half_
-    std::size_t inputFrames_ = 0;             // input taken so far
-    std::size_t position_ = 0;                // input frame of the next output frame
-    std::size_t phase_ = 0;                   // its fraction, in 1/up_ of a frame
-    std::size_t produced_ = 0;                // output frames written
+    struct Delete {
+        void operator()(soxr* converter) const noexcept;
+    };
+    std::unique_ptr<soxr, Delete> converter_;
+    std::size_t channels_;
+    double ratio_; // output frames per input frame
 };
 
 } // namespace mci

@@ -7,6 +7,9 @@
 namespace {
 constexpr std::size_t slackFrames = SinkMonitor::rate * 2 / 1000; // 2 ms
 constexpr std::size_t gapFrames = 3;
+// Far above what 16-bit steps and a quiet bed leave; a phase step of 3 degrees in a tone of
+// level 0.5 exceeds it.
+constexpr double jumpError = 0.02;
 
 // How far a sample is from what the two before it predict for a sine of this frequency:
 // x[n] = 2 cos(w) x[n-1] - x[n-2]. Zero for a pure sine of any phase and level.
@@ -45,7 +48,7 @@ ClickDamage inspectClick(const std::vector<float>& samples, std::size_t onset,
     for (std::size_t n = onset + 2; n + 2 < onset + length; ++n) {
         quietRun = std::abs(samples[n]) < quiet ? quietRun + 1 : 0;
         damage.gap = damage.gap || quietRun >= gapFrames;
-        if (n >= onset + 4 && recurrenceError(samples, n, twoCos) > 4 * double(quiet))
+        if (n >= onset + 4 && recurrenceError(samples, n, twoCos) > jumpError)
             damage.jump = true;
     }
     return damage;

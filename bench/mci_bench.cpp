@@ -227,8 +227,9 @@ float peakFrom(const std::vector<float>& samples, std::size_t from, std::size_t 
 // A fault a listener hears in a click (a gap, a lost start, a stretch, a second start), apart
 // from faults of the capture itself.
 void noteDamage(Result& result, const SinkMonitor& monitor, std::size_t onset) {
-    // Above the quiet bed (0.01) under the running rows, far below the tone (0.5).
-    const float quiet = 0.02f;
+    // Above the quiet bed (0.01) under the running rows, below the tone's smallest sample
+    // away from a zero crossing (0.065).
+    const float quiet = 0.03f;
     const ClickDamage damage = inspectClick(monitor.samples(), onset, toneFrames, 1000, quiet);
     if (!damage.any())
         return;
@@ -449,7 +450,7 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
                 "max", "dropouts", "p95 - floor");
     for (int i = onlyEngineRunning ? int(engineBusy) : 0; i < players; ++i) {
         const Result& r = results[i];
-        if (i == programClick && program.empty())
+        if ((i == programClick && program.empty()) || (r.latencyMs.empty() && !r.missing))
             continue;
         std::printf("%-30s %6zu %7.2fms %7.2fms %7.2fms %9d %10.2fms\n", playerNames[i],
                     r.latencyMs.size(), percentile(r.latencyMs, 0.5), percentile(r.latencyMs, 0.95),
@@ -581,7 +582,7 @@ int neighbour(std::vector<std::string> player) {
     SinkMonitor monitor;
     const std::string source = envText("MCI_BENCH_MONITOR");
     // Large reads, so that the capture does not hold the graph's quantum down.
-    if (!monitor.start(source.empty() ? "null.monitor" : source, 20)) {
+    if (!monitor.start(source.empty() ? "null.monitor" : source, 50)) {
         std::fprintf(stderr, "mci_bench: cannot record the monitor\n");
         return 1;
     }

@@ -544,6 +544,7 @@ constexpr double neighbourHz = 1000;
 constexpr float neighbourLevel = 0.25f;
 constexpr int sessionClicks = 20;
 constexpr auto sessionIdle = 3s;
+constexpr auto baseline = 5s;
 const char* const lowCommand = "Play c:\\brivo-fx\\low.wav";
 
 std::vector<float> sine(double frequency, float peak, int frames) {
@@ -592,7 +593,10 @@ int neighbour(std::vector<std::string> player) {
     player.push_back(sineFile.string());
     const pid_t playerPid = spawn(player);
     std::this_thread::sleep_for(2s);
+    // A stretch without our engine first: the breaks the machine causes on its own.
     const std::size_t from = monitor.framesBy(Clock::now());
+    std::this_thread::sleep_for(baseline);
+    const std::size_t childFrom = monitor.framesBy(Clock::now());
     char* childArgv[] = {const_cast<char*>("mci_bench"), const_cast<char*>("neighbour-session"),
                          const_cast<char*>(timesFile.c_str()), nullptr};
     pid_t child = 0;
@@ -618,7 +622,7 @@ int neighbour(std::vector<std::string> player) {
     const std::size_t afterClick = SinkMonitor::rate * 3 / 10;
     const std::vector<std::size_t> breaks = sineBreaks(monitor.samples(), from, to, neighbourHz,
                                                        neighbourLevel, SinkMonitor::rate / 50);
-    int atStart = 0, duringClicks = 0, idle = 0, atEnd = 0;
+    int before = 0, atStart = 0, duringClicks = 0, idle = 0, atEnd = 0;
     for (std::size_t at : breaks) {
         if (std::getenv("MCI_BENCH_DEBUG")) {
             const auto click = std::upper_bound(clicks.begin(), clicks.end(), at);
@@ -628,7 +632,9 @@ int neighbour(std::vector<std::string> player) {
                              : double(at - *std::prev(click)) * 1000 / SinkMonitor::rate,
                          click - clicks.begin());
         }
-        if (at < clicks.front() + afterClick) // the child connects, then the first click
+        if (at < childFrom)
+            ++before;
+        else if (at < clicks.front() + afterClick) // the child connects, then the first click
             ++atStart;
         else if (at < clicks.back() + afterClick)
             ++duringClicks;
@@ -640,20 +646,24 @@ int neighbour(std::vector<std::string> player) {
     std::string who;
     for (std::size_t i = 0; i + 1 < player.size(); ++i)
         who += (who.empty() ? "" : " ") + player[i];
-    std::printf("neighbour's 1 kHz sine (%s) while our engine starts, clicks %d times, idles %lld "
-                "s and ends: %zu breaks (our start %d, clicks %d, idle %d, end %d); "
-                "quantum %s\n",
-                who.c_str(), sessionClicks, static_cast<long long>(sessionIdle.count()),
-                breaks.size(), atStart, duringClicks, idle, atEnd, quanta.c_str());
+    std::printf(
+        "neighbour's 1 kHz sine (%s) while our engine starts, clicks %d times, idles %lld "
+        "s and ends: %zu breaks (in %lld s before, without us: %d; our start %d, clicks %d, idle "
+        "%d, end %d); "
+        "quantum %s\n",
+        who.c_str(), sessionClicks, static_cast<long long>(sessionIdle.count()), breaks.size(),
+        static_cast<long long>(baseline.count()), before, atStart, duringClicks, idle, atEnd,
+        quanta.c_str());
     if (monitor.overflows())
         std::printf("  (the capture overflowed %zu times)\n", monitor.overflows());
     if (!envText("MCI_BENCH_SUMMARY").empty()) {
         char line[512];
         std::snprintf(line, sizeof line,
-                      "%s|neighbour's sine: breaks (start/clicks/idle/end)|%d|-|-|-|%d/%d/%d/%d|-|"
+                      "%s|neighbour's sine: breaks (without "
+                      "us/start/clicks/idle/end)|%d|-|-|-|%d/%d/%d/%d/%d|-|"
                       "%s|-\n",
-                      envText("MCI_BENCH_LABEL").c_str(), sessionClicks, atStart, duringClicks,
-                      idle, atEnd, quanta.c_str());
+                      envText("MCI_BENCH_LABEL").c_str(), sessionClicks, before, atStart,
+                      duringClicks, idle, atEnd, quanta.c_str());
         std::ofstream(envText("MCI_BENCH_SUMMARY"), std::ios::app) << line;
     }
     return 0;

@@ -89,12 +89,25 @@ std::string streamKindOf(pid_t pid) {
         json.append(block, got);
     pclose(dump);
     const QJsonArray objects = QJsonDocument::fromJson(QByteArray::fromStdString(json)).array();
+    // pw-dump writes a number in the properties as a number or as a string.
+    auto number = [](const QJsonValue& value) {
+        return value.isString() ? value.toString().toLong() : static_cast<long>(value.toDouble(-1));
+    };
+    auto processOf = [&](const QJsonObject& props) {
+        return number(props["application.process.id"]);
+    };
+    // A native stream's node may carry the process only on its client.
+    std::vector<long> ourClients;
+    for (const QJsonValue& object : objects)
+        if (object["type"].toString().endsWith("Client") &&
+            processOf(object["info"]["props"].toObject()) == pid)
+            ourClients.push_back(static_cast<long>(object["id"].toDouble()));
     for (const QJsonValue& object : objects) {
         const QJsonObject props = object["info"]["props"].toObject();
-        const QJsonValue process = props["application.process.id"];
-        const long owner = process.isString() ? process.toString().toLong()
-                                              : static_cast<long>(process.toDouble());
-        if (owner != pid || props["media.class"].toString() != "Stream/Output/Audio")
+        const long client = number(props["client.id"]);
+        const bool ours = processOf(props) == pid || std::find(ourClients.begin(), ourClients.end(),
+                                                               client) != ourClients.end();
+        if (!ours || props["media.class"].toString() != "Stream/Output/Audio")
             continue;
         return props["client.api"].toString() == "pipewire-pulse" ? "pulse layer" : "native";
     }

@@ -55,6 +55,10 @@ constexpr int toneFrames = SinkMonitor::rate * 150 / 1000;
 constexpr float threshold = 0.05f;
 constexpr float loudPeak = 0.891f; // -1 dBFS
 const char* const playCommand = "Play c:\\brivo-fx\\bench.wav";
+// Spins, and ends by itself soon after the bench does (should the bench be killed before it
+// ends its jobs).
+const char* const cpuBoundJob =
+    "i=0; while :; do i=$((i+1)); [ $i -lt 200000 ] || { kill -0 $PPID || exit; i=0; }; done";
 
 // A 1 kHz tone of the given peak, in both channels.
 std::vector<float> tone(float peak, int frames) {
@@ -288,7 +292,7 @@ void printSoundChecks(const Result (&results)[players], int firstRow, bool withP
     std::ofstream summary;
     if (!envText("MCI_BENCH_SUMMARY").empty())
         summary.open(envText("MCI_BENCH_SUMMARY"), std::ios::app);
-    std::printf("%-30s %6s %8s %-14s %6s %-16s %-9s %s\n", "whole and on time", "sounds", "late",
+    std::printf("%-30s %6s %8s %-28s %6s %-16s %-9s %s\n", "whole and on time", "sounds", "late",
                 "damaged", "holes", "p95 <= floor+5", "quantum", "output");
     for (int i = firstRow; i < players; ++i) {
         const Result& r = results[i];
@@ -307,7 +311,7 @@ void printSoundChecks(const Result (&results)[players], int firstRow, bool withP
             kinds = (kinds == "-" ? "" : kinds + ",") + "silent";
         const std::string damaged = std::to_string(r.damaged + r.missing) + " " + kinds;
         const std::string output = engine ? outputKind : "-";
-        std::printf("%-30s %6zu %8ld %-14s %6d %-16.16s %-9s %s\n", playerNames[i],
+        std::printf("%-30s %6zu %8ld %-28s %6d %-16.16s %-9s %s\n", playerNames[i],
                     r.latencyMs.size(), long(late), damaged.c_str(), r.damagedCaptureLost,
                     against.c_str(), r.quantum.c_str(), output.c_str());
         char line[512];
@@ -389,7 +393,7 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
     for (Player player : {engineBusy, engineLoaded}) {
         if (player == engineLoaded)
             for (int job = 0; job < 2; ++job)
-                jobs.push_back(spawn({"sh", "-c", "while :; do :; done"}));
+                jobs.push_back(spawn({"sh", "-c", cpuBoundJob}));
         if (onPipeWire())
             quantum.start();
         for (int i = 0; i < (player == engineLoaded ? loadTriggers : triggers); ++i) {

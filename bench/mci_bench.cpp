@@ -12,8 +12,20 @@
 //                                  the file as our decoder brings it to 48 kHz against a
 //                                  reference render of it at 48 kHz (e.g. `sox file -r 48000
 //                                  -b 16 reference.wav`): SNR in dB after aligning the two
+//   mci_bench neighbour <seconds> <player...>
+//                                  another client plays a 1 kHz sine (the player, given the
+//                                  sine's file after its arguments) while a child process
+//                                  starts our engine, clicks, idles and ends: breaks in it
+//
+// Set by bench/run: MCI_BENCH_MONITOR (the source to record), MCI_BENCH_LOAD_TRIGGERS (clicks
+// in the rows with CPU-bound jobs), MCI_BENCH_SKIP (rows left out: floor, paplay),
+// MCI_BENCH_FLOOR_FILE (where the floor's p95 is kept for a later run without it),
+// MCI_BENCH_PIPEWIRE=1 (note the graph's quantum and our stream's kind), MCI_BENCH_LABEL and
+// MCI_BENCH_SUMMARY (a file that collects one line per row for the closing table).
+#include "click_damage.h"
 #include "panels/console_layout.h"
 #include "panels/panel_tables.h"
+#include "pipewire_graph.h"
 #include "platform/audio/decoder.h"
 #include "platform/mci/mci.h"
 #include "sink_monitor.h"
@@ -31,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -46,6 +59,10 @@ constexpr int toneFrames = SinkMonitor::rate * 150 / 1000;
 constexpr float threshold = 0.05f;
 constexpr float loudPeak = 0.891f; // -1 dBFS
 const char* const playCommand = "Play c:\\brivo-fx\\bench.wav";
+// Spins, and ends by itself soon after the bench does (should the bench be killed before it
+// ends its jobs).
+const char* const cpuBoundJob =
+    "i=0; while :; do i=$((i+1)); [ $i -lt 200000 ] || { kill -0 $PPID || exit; i=0; }; done";
 
 // A 1 kHz tone of the given peak, in both channels.
 std::vector<float> tone(float peak, int frames) {
@@ -125,7 +142,11 @@ struct Result {
     std::vector<double> latencyMs;
     int missing = 0;
     int dropouts = 0;
-    int captureLost = 0; // dropouts where the capture itself lost frames, not counted above
+    int captureLost = 0;    // dropouts where the capture itself lost frames, not counted above
+    ClickDamage damageSeen; // each kind of damage seen at least once
+    int damaged = 0;
+    int damagedCaptureLost = 0; // damaged where the capture itself lost frames, not counted
+    std::string quantum = "-";
 };
 
 // A dropout: a 1 ms window inside the tone whose level falls well below the tone's.
@@ -143,6 +164,20 @@ bool hasDropout(const std::vector<float>& samples, std::size_t onset) {
         }
     }
     return false;
+}
+
+int envInt(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::atoi(value) : fallback;
+}
+
+std::string envText(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool onPipeWire() {
+    return envText("MCI_BENCH_PIPEWIRE") == "1";
 }
 
 void sleepRandom(std::mt19937& random, int fromMs, int toMs) {
@@ -197,13 +232,111 @@ float peakFrom(const std::vector<float>& samples, std::size_t from, std::size_t 
     return peak;
 }
 
+// A fault a listener hears in a click (a gap, a lost start, a stretch, a second start), apart
+// from faults of the capture itself.
+void noteDamage(Result& result, const SinkMonitor& monitor, std::size_t onset) {
+    // Above the quiet bed (0.01) under the running rows, below the tone's smallest sample
+    // away from a zero crossing (0.065).
+    const float quiet = 0.03f;
+    const ClickDamage damage = inspectClick(monitor.samples(), onset, toneFrames, 1000, quiet);
+    if (!damage.any())
+        return;
+    if (monitor.captureLost(onset, toneFrames)) {
+        ++result.damagedCaptureLost;
+        return;
+    }
+    ++result.damaged;
+    ClickDamage& seen = result.damageSeen;
+    seen.gap = seen.gap || damage.gap;
+    seen.shortened = seen.shortened || damage.shortened;
+    seen.stretched = seen.stretched || damage.stretched;
+    seen.jump = seen.jump || damage.jump;
+    if (std::getenv("MCI_BENCH_DEBUG"))
+        std::fprintf(stderr, "damaged click at frame %zu:%s%s%s%s\n", onset,
+                     damage.gap ? " gap" : "", damage.shortened ? " short" : "",
+                     damage.stretched ? " stretched" : "", damage.jump ? " jump" : "");
+}
+
+// The floor's p95 measured now (and kept for a later run in $MCI_BENCH_FLOOR_FILE), or the
+// one kept by an earlier run.
+double floorP95Of(const Result& floor) {
+    const std::string file = envText("MCI_BENCH_FLOOR_FILE");
+    double p95 = percentile(floor.latencyMs, 0.95);
+    if (!std::isnan(p95)) {
+        if (!file.empty())
+            std::ofstream(file) << p95 << "\n";
+    } else if (!file.empty()) {
+        std::ifstream(file) >> p95;
+    }
+    return p95;
+}
+
+std::string oneDecimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.1f", value);
+    return text;
+}
+
+std::string damageKinds(const ClickDamage& seen) {
+    std::string kinds;
+    for (auto [yes, name] : {std::pair{seen.gap, "gap"}, std::pair{seen.shortened, "short"},
+                             std::pair{seen.stretched, "long"}, std::pair{seen.jump, "jump"}})
+        if (yes)
+            kinds += (kinds.empty() ? "" : ",") + std::string(name);
+    return kinds.empty() ? "-" : kinds;
+}
+
+// Beside the latency table: clicks later than 15 ms, clicks a listener hears damaged, the p95
+// against the floor's + 5 ms, the graph's quantum and our stream's kind. One line per row goes
+// to $MCI_BENCH_SUMMARY too.
+void printSoundChecks(const Result (&results)[players], int firstRow, bool withProgram,
+                      double floorP95, const std::string& outputKind) {
+    constexpr double lateMs = 15;
+    const std::string label = envText("MCI_BENCH_LABEL");
+    std::ofstream summary;
+    if (!envText("MCI_BENCH_SUMMARY").empty())
+        summary.open(envText("MCI_BENCH_SUMMARY"), std::ios::app);
+    std::printf("%-30s %6s %8s %-28s %6s %-16s %-9s %s\n", "whole and on time", "sounds", "late",
+                "damaged", "holes", "p95 <= floor+5", "quantum", "output");
+    for (int i = firstRow; i < players; ++i) {
+        const Result& r = results[i];
+        if ((i == programClick && !withProgram) || (r.latencyMs.empty() && !r.missing))
+            continue;
+        const auto late = std::count_if(r.latencyMs.begin(), r.latencyMs.end(),
+                                        [](double ms) { return ms > lateMs; });
+        const double p95 = percentile(r.latencyMs, 0.95);
+        const bool engine = i == engineIdle || i == engineBusy || i == engineLoaded;
+        const std::string against =
+            std::isnan(floorP95) || i == sampleCache
+                ? "-"
+                : (p95 <= floorP95 + 5 ? "yes, " : "no, ") + oneDecimal(p95 - floorP95) + " ms";
+        std::string kinds = damageKinds(r.damageSeen);
+        if (r.missing)
+            kinds = (kinds == "-" ? "" : kinds + ",") + "silent";
+        const std::string damaged = std::to_string(r.damaged + r.missing) + " " + kinds;
+        const std::string output = engine ? outputKind : "-";
+        std::printf("%-30s %6zu %8ld %-28s %6d %-16.16s %-9s %s\n", playerNames[i],
+                    r.latencyMs.size(), long(late), damaged.c_str(), r.damagedCaptureLost,
+                    against.c_str(), r.quantum.c_str(), output.c_str());
+        char line[512];
+        std::snprintf(line, sizeof line, "%s|%s|%zu|%.2f|%.2f|%ld|%d|%d|%s|%s\n", label.c_str(),
+                      playerNames[i], r.latencyMs.size(), percentile(r.latencyMs, 0.5), p95,
+                      long(late), r.damaged + r.missing, r.damagedCaptureLost, r.quantum.c_str(),
+                      output.c_str());
+        if (summary)
+            summary << line;
+    }
+}
+
 // Latency of each player from trigger to the first loud sample's arrival at the capture;
 // dropouts in every tone; then the loud sound, 8 times 20 ms apart and once. With
 // onlyEngineRunning, only the rows with the stream running (for a run without real time).
 // With a program, clicks on it take turns with the idle players.
 int latency(int triggers, bool onlyEngineRunning, const std::string& program = {},
             const fs::path& programDriveC = {}) {
-    const int seconds = triggers * 2 * 300 / 1000 + 5;
+    const int loadTriggers = envInt("MCI_BENCH_LOAD_TRIGGERS", triggers);
+    const std::string skip = envText("MCI_BENCH_SKIP");
+    const int seconds = (triggers + loadTriggers) * 300 / 1000 + 5;
     const fs::path driveC = makeDriveC(seconds, programDriveC);
     ProgramOnX onX;
     if (!program.empty() && !onX.start(program)) {
@@ -221,15 +354,21 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
     mci::prepare("c:\\brivo-fx");
     std::this_thread::sleep_for(500ms);
     std::mt19937 random(12345);
-    const bool floor =
-        !onlyEngineRunning && monitor.uploadSample("bench-tone", tone(0.5f, toneFrames));
+    const bool floor = !onlyEngineRunning && skip.find("floor") == std::string::npos &&
+                       monitor.uploadSample("bench-tone", tone(0.5f, toneFrames));
 
     std::vector<Trigger> done;
-    std::vector<Player> idlePlayers = {paplayer, engineIdle};
+    std::vector<Player> idlePlayers = {engineIdle};
+    if (skip.find("paplay") == std::string::npos)
+        idlePlayers.insert(idlePlayers.begin(), paplayer);
     if (floor)
         idlePlayers.insert(idlePlayers.begin(), sampleCache);
     if (!program.empty())
         idlePlayers.push_back(programClick);
+    Result results[players];
+    QuantumWatch quantum;
+    if (onPipeWire())
+        quantum.start();
     if (!onlyEngineRunning)
         for (std::size_t i = 0; i < idlePlayers.size() * std::size_t(triggers); ++i) {
             const Player player = idlePlayers[i % idlePlayers.size()];
@@ -247,19 +386,29 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
             sleepRandom(random, 300, 450);
             reapChildren();
         }
+    if (onPipeWire()) {
+        const std::string seen = quantum.stop();
+        for (Player player : idlePlayers)
+            results[player].quantum = seen;
+    }
     // Clicks while another sound plays: the stream is running, not corked.
     mciExecute("Play c:\\brivo-fx\\bed.wav");
     std::vector<pid_t> jobs;
     for (Player player : {engineBusy, engineLoaded}) {
         if (player == engineLoaded)
             for (int job = 0; job < 2; ++job)
-                jobs.push_back(spawn({"sh", "-c", "while :; do :; done"}));
-        for (int i = 0; i < triggers; ++i) {
+                jobs.push_back(spawn({"sh", "-c", cpuBoundJob}));
+        if (onPipeWire())
+            quantum.start();
+        for (int i = 0; i < (player == engineLoaded ? loadTriggers : triggers); ++i) {
             sleepRandom(random, 200, 300);
             done.push_back({Clock::now(), player});
             mciExecute(playCommand);
         }
+        if (onPipeWire())
+            results[player].quantum = quantum.stop();
     }
+    const std::string outputKind = onPipeWire() ? streamKindOf(getpid()) : "libpulse";
     std::this_thread::sleep_for(300ms);
     for (pid_t job : jobs)
         kill(job, SIGKILL);
@@ -282,7 +431,6 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
     }
     monitor.stop();
 
-    Result results[players];
     const std::vector<float>& samples = monitor.samples();
     for (const Trigger& trigger : done) {
         Result& result = results[trigger.player];
@@ -303,13 +451,14 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
             result.dropouts += !lost;
             result.captureLost += lost;
         }
+        noteDamage(result, monitor, onset);
     }
-    const double floorP95 = percentile(results[sampleCache].latencyMs, 0.95);
+    const double floorP95 = floorP95Of(results[sampleCache]);
     std::printf("%-30s %6s %9s %9s %9s %9s %12s\n", "trigger to sound", "sounds", "median", "p95",
                 "max", "dropouts", "p95 - floor");
     for (int i = onlyEngineRunning ? int(engineBusy) : 0; i < players; ++i) {
         const Result& r = results[i];
-        if (i == programClick && program.empty())
+        if ((i == programClick && program.empty()) || (r.latencyMs.empty() && !r.missing))
             continue;
         std::printf("%-30s %6zu %7.2fms %7.2fms %7.2fms %9d %10.2fms\n", playerNames[i],
                     r.latencyMs.size(), percentile(r.latencyMs, 0.5), percentile(r.latencyMs, 0.95),
@@ -320,6 +469,8 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
         if (r.captureLost)
             std::printf("%-30s (%d more gaps where the capture lost frames)\n", "", r.captureLost);
     }
+    printSoundChecks(results, onlyEngineRunning ? int(engineBusy) : 0, !program.empty(), floorP95,
+                     outputKind);
     if (!onlyEngineRunning) {
         const float fullScale = 32700.0f / 32768.0f;
         std::size_t clipped = 0;
@@ -462,6 +613,137 @@ int resample(const fs::path& file, const fs::path& referenceFile) {
                 oursFrames, referenceFrames);
     return 0;
 }
+
+// The neighbour's test: our clicks are a 100 Hz tone, which the 1 kHz sine's break test lets
+// pass, so a break anywhere, even under a click, is a break in the neighbour's sound.
+constexpr double neighbourHz = 1000;
+constexpr float neighbourLevel = 0.25f;
+constexpr int sessionClicks = 20;
+constexpr auto sessionIdle = 3s;
+constexpr auto baseline = 5s;
+const char* const lowCommand = "Play c:\\brivo-fx\\low.wav";
+
+std::vector<float> sine(double frequency, float peak, int frames) {
+    std::vector<float> samples;
+    for (int i = 0; i < frames; ++i)
+        samples.push_back(peak * float(std::sin(2 * M_PI * frequency * i / SinkMonitor::rate)));
+    return samples;
+}
+
+// The child's side: a session of clicks on our engine, a stretch of idleness, then the end of
+// the process (and with it the end of our stream). Writes the clicks' times to timesFile.
+int neighbourSession(const fs::path& timesFile) {
+    mci::prepare("c:\\brivo-fx");
+    std::this_thread::sleep_for(1s);
+    std::mt19937 random(777);
+    std::ofstream times(timesFile);
+    for (int i = 0; i < sessionClicks; ++i) {
+        times << Clock::now().time_since_epoch().count() << "\n";
+        mciExecute(lowCommand);
+        sleepRandom(random, 400, 600);
+    }
+    times.close();
+    std::this_thread::sleep_for(sessionIdle);
+    return 0;
+}
+
+// Another client plays a continuous 1 kHz sine through player while a child process runs
+// neighbourSession(); counts the breaks in the sine at the sink's monitor, by phase of the
+// session: our stream's start (the first click), the clicks, the idle stretch, the end.
+int neighbour(std::vector<std::string> player) {
+    const fs::path driveC = makeDriveC();
+    writeWav(driveC / "brivo-fx" / "low.wav", sine(100, 0.2f, toneFrames));
+    const fs::path sineFile = driveC / "neighbour.wav";
+    writeWav(sineFile, sine(neighbourHz, neighbourLevel, SinkMonitor::rate), 30);
+    const fs::path timesFile = driveC / "clicks";
+    SinkMonitor monitor;
+    const std::string source = envText("MCI_BENCH_MONITOR");
+    // Large reads, so that the capture does not hold the graph's quantum down.
+    if (!monitor.start(source.empty() ? "null.monitor" : source, 50)) {
+        std::fprintf(stderr, "mci_bench: cannot record the monitor\n");
+        return 1;
+    }
+    QuantumWatch quantum;
+    if (onPipeWire())
+        quantum.start();
+    player.push_back(sineFile.string());
+    const pid_t playerPid = spawn(player);
+    std::this_thread::sleep_for(2s);
+    // A stretch without our engine first: the breaks the machine causes on its own.
+    const std::size_t from = monitor.framesBy(Clock::now());
+    std::this_thread::sleep_for(baseline);
+    const std::size_t childFrom = monitor.framesBy(Clock::now());
+    char* childArgv[] = {const_cast<char*>("mci_bench"), const_cast<char*>("neighbour-session"),
+                         const_cast<char*>(timesFile.c_str()), nullptr};
+    pid_t child = 0;
+    posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArgv, environ);
+    waitpid(child, nullptr, 0);
+    const std::size_t ended = monitor.framesBy(Clock::now());
+    std::this_thread::sleep_for(2s);
+    const std::size_t to = monitor.framesBy(Clock::now() - 200ms);
+    kill(playerPid, SIGTERM);
+    waitpid(playerPid, nullptr, 0);
+    const std::string quanta = onPipeWire() ? quantum.stop() : "-";
+    monitor.stop();
+
+    std::vector<std::size_t> clicks;
+    std::ifstream times(timesFile);
+    for (Clock::rep ticks; times >> ticks;)
+        clicks.push_back(monitor.framesBy(Clock::time_point(Clock::duration(ticks))));
+    fs::remove_all(driveC);
+    if (clicks.empty()) {
+        std::fprintf(stderr, "mci_bench: the session played no click\n");
+        return 1;
+    }
+    const std::size_t afterClick = SinkMonitor::rate * 3 / 10;
+    const std::vector<std::size_t> breaks = sineBreaks(monitor.samples(), from, to, neighbourHz,
+                                                       neighbourLevel, SinkMonitor::rate / 50);
+    int before = 0, atStart = 0, duringClicks = 0, idle = 0, atEnd = 0;
+    for (std::size_t at : breaks) {
+        if (std::getenv("MCI_BENCH_DEBUG")) {
+            const auto click = std::upper_bound(clicks.begin(), clicks.end(), at);
+            std::fprintf(stderr, "break at %.1f ms after click %td\n",
+                         click == clicks.begin()
+                             ? -1.0
+                             : double(at - *std::prev(click)) * 1000 / SinkMonitor::rate,
+                         click - clicks.begin());
+        }
+        if (at < childFrom)
+            ++before;
+        else if (at < clicks.front() + afterClick) // the child connects, then the first click
+            ++atStart;
+        else if (at < clicks.back() + afterClick)
+            ++duringClicks;
+        else if (at < ended)
+            ++idle;
+        else
+            ++atEnd;
+    }
+    std::string who;
+    for (std::size_t i = 0; i + 1 < player.size(); ++i)
+        who += (who.empty() ? "" : " ") + player[i];
+    std::printf(
+        "neighbour's 1 kHz sine (%s) while our engine starts, clicks %d times, idles %lld "
+        "s and ends: %zu breaks (in %lld s before, without us: %d; our start %d, clicks %d, idle "
+        "%d, end %d); "
+        "quantum %s\n",
+        who.c_str(), sessionClicks, static_cast<long long>(sessionIdle.count()), breaks.size(),
+        static_cast<long long>(baseline.count()), before, atStart, duringClicks, idle, atEnd,
+        quanta.c_str());
+    if (monitor.overflows())
+        std::printf("  (the capture overflowed %zu times)\n", monitor.overflows());
+    if (!envText("MCI_BENCH_SUMMARY").empty()) {
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "%s|neighbour's sine: breaks (without "
+                      "us/start/clicks/idle/end)|%d|-|-|-|%d/%d/%d/%d/%d|-|"
+                      "%s|-\n",
+                      envText("MCI_BENCH_LABEL").c_str(), sessionClicks, before, atStart,
+                      duringClicks, idle, atEnd, quanta.c_str());
+        std::ofstream(envText("MCI_BENCH_SUMMARY"), std::ios::app) << line;
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -475,8 +757,13 @@ int main(int argc, char* argv[]) {
         return calls(argv[2]);
     if (mode == "resample" && argc > 3)
         return resample(argv[2], argv[3]);
+    if (mode == "neighbour" && argc > 2)
+        return neighbour(std::vector<std::string>(argv + 2, argv + argc));
+    if (mode == "neighbour-session" && argc > 2)
+        return neighbourSession(argv[2]);
     std::fprintf(stderr,
                  "usage: mci_bench latency [triggers [program drive_c]] | running [triggers] | "
-                 "idle | calls <drive c folder> | resample <file> <48 kHz reference>\n");
+                 "idle | calls <drive c folder> | resample <file> <48 kHz reference> | "
+                 "neighbour <player command>\n");
     return 2;
 }

@@ -8,8 +8,9 @@ SinkMonitor::~SinkMonitor() {
     stop();
 }
 
-bool SinkMonitor::start(const std::string& source) {
+bool SinkMonitor::start(const std::string& source, int readMs) {
     source_ = source;
+    readMs_ = readMs;
     samples_.reserve(std::size_t(rate) * 600);
     arrivals_.reserve(600000);
     loop_ = pa_threaded_mainloop_new();
@@ -58,7 +59,8 @@ void SinkMonitor::onContextState(pa_context* context, void* self) {
     pa_stream_set_overflow_callback(monitor->stream_, &SinkMonitor::onOverflow, monitor);
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.fragsize = static_cast<std::uint32_t>(rate / 1000 * 2 * sizeof(float));
+    attributes.fragsize =
+        static_cast<std::uint32_t>(rate / 1000 * monitor->readMs_ * 2 * int(sizeof(float)));
     pa_stream_connect_record(monitor->stream_, monitor->source_.c_str(), &attributes,
                              PA_STREAM_ADJUST_LATENCY);
 }

@@ -23,8 +23,10 @@ public:
     SinkMonitor(const SinkMonitor&) = delete;
     SinkMonitor& operator=(const SinkMonitor&) = delete;
 
-    // Records source (its left channel, float at rate) from the server in $PULSE_SERVER.
-    bool start(const std::string& source);
+    // Records source (its left channel, float at rate) from the server in $PULSE_SERVER, asking
+    // for reads of readMs. Small reads time sounds closely; on PipeWire's pulse layer they also
+    // hold the graph's quantum at the layer's least (256 frames) for every client.
+    bool start(const std::string& source, int readMs = 1);
     void stop();
 
     // The server's own sample cache, as a floor to compare with: stores mono samples under
@@ -52,6 +54,7 @@ private:
     static void onOverflow(pa_stream* stream, void* self);
 
     std::string source_;
+    int readMs_ = 1;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;

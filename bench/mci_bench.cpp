@@ -84,11 +84,27 @@ fs::path makeDriveC(int bedSeconds = 1, const fs::path& programDriveC = {}) {
     return driveC;
 }
 
-enum Player { sampleCache, paplayer, engineIdle, programClick, engineBusy, engineLoaded, players };
+enum Player {
+    sampleCache,
+    paplayer,
+    engineIdle,
+    programClick,
+    floorBusy,
+    engineBusy,
+    floorLoaded,
+    engineLoaded,
+    players
+};
 const char* const playerNames[players] = {
-    "server sample cache (floor)", "paplay per click",
-    "engine, output idle",         "click on the program (Xvfb)",
-    "engine, another sound plays", "engine, same + 2 CPU jobs"};
+    "server sample cache (floor)", "paplay per click",           "engine, output idle",
+    "click on the program (Xvfb)", "floor, another sound plays", "engine, another sound plays",
+    "floor, same + 2 CPU jobs",    "engine, same + 2 CPU jobs"};
+// The floor each row is held against.
+Player floorOf(Player player) {
+    return player == engineBusy ? floorBusy : player == engineLoaded ? floorLoaded : sampleCache;
+}
+// A click later than this is late, whatever the percentiles say.
+constexpr double lateMs = 15.0;
 
 struct Trigger {
     Clock::time_point time;
@@ -119,6 +135,9 @@ double percentile(std::vector<double> values, double p) {
 
 struct Result {
     std::vector<double> latencyMs;
+    int late = 0;
+    mci::StartCounts starts; // the engine's own count over the row
+    bool engine = false;
     int missing = 0;
     int dropouts = 0;
     int captureLost = 0; // dropouts where the capture itself lost frames, not counted above
@@ -199,7 +218,8 @@ float peakFrom(const std::vector<float>& samples, std::size_t from, std::size_t 
 // With a program, clicks on it take turns with the idle players.
 int latency(int triggers, bool onlyEngineRunning, const std::string& program = {},
             const fs::path& programDriveC = {}) {
-    const int seconds = triggers * 2 * 300 / 1000 + 5;
+    // The bed outlasts both running rows, the floor's clicks taking turns with the engine's.
+    const int seconds = triggers * 4 * 300 / 1000 + 5;
     const fs::path driveC = makeDriveC(seconds, programDriveC);
     ProgramOnX onX;
     if (!program.empty() && !onX.start(program)) {
@@ -217,8 +237,8 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
     mci::prepare("c:\\brivo-fx");
     std::this_thread::sleep_for(500ms);
     std::mt19937 random(12345);
-    const bool floor =
-        !onlyEngineRunning && monitor.uploadSample("bench-tone", tone(0.5f, toneFrames));
+    const bool floor = monitor.uploadSample("bench-tone", tone(0.5f, toneFrames));
+    Result results[players];
 
     std::vector<Trigger> done;
     std::vector<Player> idlePlayers = {paplayer, engineIdle};
@@ -243,24 +263,32 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
             sleepRandom(random, 300, 450);
             reapChildren();
         }
-    // Clicks while another sound plays: the stream is running, not corked.
-    mciExecute("Play c:\\brivo-fx\\bed.wav");
+    // Clicks while another sound plays: the stream is running, not corked. The floor's
+    // clicks take turns with the engine's, so both see the same load.
+    // The bed is played once the output answers (on a busy machine it may still be connecting).
+    for (int tries = 0; tries < 50 && mciExecute("Play c:\\brivo-fx\\bed.wav") != mci::Ok; ++tries)
+        std::this_thread::sleep_for(100ms);
     std::vector<pid_t> jobs;
     for (Player player : {engineBusy, engineLoaded}) {
         if (player == engineLoaded)
             for (int job = 0; job < 2; ++job)
                 jobs.push_back(spawn({"sh", "-c", "while :; do :; done"}));
-        for (int i = 0; i < triggers; ++i) {
+        const mci::StartCounts before = mci::outputStartCounts();
+        for (int i = 0; i < triggers * (floor ? 2 : 1); ++i) {
             sleepRandom(random, 200, 300);
-            done.push_back({Clock::now(), player});
-            mciExecute(playCommand);
+            const Player now = floor && i % 2 == 1 ? floorOf(player) : player;
+            done.push_back({Clock::now(), now});
+            if (now == player)
+                mciExecute(playCommand);
+            else
+                monitor.playSample("bench-tone");
         }
+        std::this_thread::sleep_for(100ms); // the last start placed
+        const mci::StartCounts after = mci::outputStartCounts();
+        results[player].engine = true;
+        results[player].starts = {after.rewritten - before.rewritten, after.lost - before.lost,
+                                  after.waited - before.waited};
     }
-    std::this_thread::sleep_for(300ms);
-    for (pid_t job : jobs)
-        kill(job, SIGKILL);
-    reapChildren();
-
     // The loud sound, 8 times 20 ms apart, then once on its own.
     std::size_t loudFrom = 0;
     std::size_t aloneFrom = 0;
@@ -278,8 +306,8 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
     }
     monitor.stop();
 
-    Result results[players];
     const std::vector<float>& samples = monitor.samples();
+    results[engineIdle].engine = true;
     for (const Trigger& trigger : done) {
         Result& result = results[trigger.player];
         const std::size_t from = monitor.framesBy(trigger.time);
@@ -291,26 +319,46 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
             ++result.missing;
             continue;
         }
-        result.latencyMs.push_back(
+        const double ms =
             std::chrono::duration<double, std::milli>(monitor.arrivalOf(onset) - trigger.time)
-                .count());
+                .count();
+        result.latencyMs.push_back(ms);
+        if (ms > lateMs) {
+            ++result.late;
+            // On the steady clock, to be found in the output's trace (ORVANE_OUTPUT_TRACE).
+            if (std::getenv("MCI_BENCH_DEBUG"))
+                std::fprintf(
+                    stderr, "late: %s, trigger at %.3f ms, %.1f ms\n", playerNames[trigger.player],
+                    std::chrono::duration<double, std::milli>(trigger.time.time_since_epoch())
+                        .count(),
+                    ms);
+        }
         if (hasDropout(samples, onset)) {
             const bool lost = monitor.captureLost(onset, toneFrames);
             result.dropouts += !lost;
             result.captureLost += lost;
         }
     }
-    const double floorP95 = percentile(results[sampleCache].latencyMs, 0.95);
-    std::printf("%-30s %6s %9s %9s %9s %9s %12s\n", "trigger to sound", "sounds", "median", "p95",
-                "max", "dropouts", "p95 - floor");
-    for (int i = onlyEngineRunning ? int(engineBusy) : 0; i < players; ++i) {
+    std::printf("%-30s %6s %9s %9s %9s %5s %9s %12s\n", "trigger to sound", "sounds", "median",
+                "p95", "max", "late", "dropouts", "p95 - floor");
+    for (int i = onlyEngineRunning ? int(floorBusy) : 0; i < players; ++i) {
         const Result& r = results[i];
-        if (i == programClick && program.empty())
+        if ((i == programClick && program.empty()) || r.latencyMs.empty())
             continue;
-        std::printf("%-30s %6zu %7.2fms %7.2fms %7.2fms %9d %10.2fms\n", playerNames[i],
+        std::printf("%-30s %6zu %7.2fms %7.2fms %7.2fms %5d %9d", playerNames[i],
                     r.latencyMs.size(), percentile(r.latencyMs, 0.5), percentile(r.latencyMs, 0.95),
-                    percentile(r.latencyMs, 1), r.dropouts + r.missing,
-                    percentile(r.latencyMs, 0.95) - floorP95);
+                    percentile(r.latencyMs, 1), r.late, r.dropouts + r.missing);
+        const std::vector<double>& floorMs = results[floorOf(Player(i))].latencyMs;
+        if (i != floorBusy && i != floorLoaded && !floorMs.empty())
+            std::printf(" %10.2fms", percentile(r.latencyMs, 0.95) - percentile(floorMs, 0.95));
+        else
+            std::printf(" %12s", "");
+        // The engine's own count (the idle row's starts find the stream corked: none apply).
+        if (r.engine && i != engineIdle)
+            std::printf("   lost starts %llu, waited %llu",
+                        static_cast<unsigned long long>(r.starts.lost),
+                        static_cast<unsigned long long>(r.starts.waited));
+        std::printf("\n");
         if (r.missing)
             std::printf("%-30s (%d of them never sounded)\n", "", r.missing);
         if (r.captureLost)

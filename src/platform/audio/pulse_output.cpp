@@ -24,8 +24,9 @@ constexpr std::size_t targetFrames = 100 * framesPerMs;
 // Where new sounds would wait behind the buffer, a shorter one: a compromise with dropouts.
 constexpr std::size_t shortTargetFrames = 20 * framesPerMs;
 // A rewrite starts this far ahead of the point the server is playing, to cover the time
-// the write takes to get there and the error of that point.
-constexpr std::int64_t rewriteMarginFrames = 3 * framesPerMs;
+// the write takes to get there and the error of that point. With 3 ms, 6 starts in 600 on a
+// busy machine landed up to 1.5 ms behind the play point by the server's own answer.
+constexpr std::int64_t rewriteMarginFrames = 5 * framesPerMs;
 // Silence after the last voice before the stream is corked: well past the buffered tail.
 constexpr std::size_t idleFrames = 100 * framesPerMs;
 static_assert(targetFrames * 6 / 5 < Mixer::historyFrames,

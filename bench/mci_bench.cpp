@@ -289,6 +289,11 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
         results[player].starts = {after.rewritten - before.rewritten, after.lost - before.lost,
                                   after.waited - before.waited};
     }
+    std::this_thread::sleep_for(200ms);
+    for (pid_t job : jobs)
+        kill(job, SIGKILL);
+    reapChildren();
+
     // The loud sound, 8 times 20 ms apart, then once on its own.
     std::size_t loudFrom = 0;
     std::size_t aloneFrom = 0;

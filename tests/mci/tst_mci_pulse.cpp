@@ -259,8 +259,10 @@ void PulseTest::streamIntroducesItself() {
     // The id and the icon are the desktop's: the menu entry's file name and its icon's name.
     for (const char* property :
          {"application.name = \"Orvane Sound Modual\"", "application.id = \"" ORVANE_APP_ID "\"",
-          "application.icon_name = \"" ORVANE_APP_ID "\"", "media.role = \"event\""})
+          "application.icon_name = \"" ORVANE_APP_ID "\""})
         QVERIFY2(inputs.contains(property), inputs.constData());
+    // A role would file the stream's volume with every stream of that role, not as ours.
+    QVERIFY2(!inputs.contains("media.role"), inputs.constData());
 }
 
 void PulseTest::programEndsWhilePlaying() {
@@ -285,8 +287,11 @@ void PulseTest::programEndsWhilePlaying() {
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+    // The play's line, then the output's count of where its sounds landed as the program ends.
     QCOMPARE(program.readAllStandardError().trimmed(),
-             QByteArray("mci: ") + playLongTone + " -> 0");
+             QByteArray("mci: ") + playLongTone +
+                 " -> 0\nmci: sound output so far: 0 starts rewritten ahead of the play point, "
+                 "0 of them lost their start, 0 waited behind the buffer");
 }
 
 // The program picks the native PipeWire output where the pulse server is PipeWire's, and the

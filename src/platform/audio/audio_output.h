@@ -24,6 +24,16 @@ public:
     virtual std::size_t silentFrames() const noexcept = 0;
     // Drops every voice, playing or waiting (the output has lost its device).
     virtual void stopAll() noexcept = 0;
+    // How many voices render() has started so far; an output tells from it which of its
+    // writes placed new sounds.
+    virtual std::uint64_t startsAdmitted() const noexcept = 0;
+};
+
+// Where an output's new sounds landed, as far as the output knows from its server.
+struct StartCounts {
+    std::uint64_t rewritten = 0; // written over what the server held, just ahead of the play point
+    std::uint64_t lost = 0;      // written over a point the server had already played: start cut
+    std::uint64_t waited = 0;    // played after what the server held, not where the click was
 };
 
 // Where the mixed frames go. The owner calls both functions from one thread, the producer's.
@@ -35,6 +45,8 @@ public:
     virtual std::int16_t open(FrameSource& source) = 0;
     // New voices are waiting: make the output pull them soon.
     virtual void wake() = 0;
+    // Producer side: the output's own count of where new sounds landed (none known: zeros).
+    virtual StartCounts startCounts() const { return {}; }
 };
 
 } // namespace mci

@@ -162,6 +162,7 @@ void Mixer::admit(const Start& start, std::int64_t frame) noexcept {
         if (nearest)
             release(*nearest);
     }
+    ++admitted_;
     Voice voice{start, frame, never, never, true};
     // When the new voice would make the limiter drop its gain at once, it starts one
     // look-ahead later, so the gain comes down smoothly ahead of it.

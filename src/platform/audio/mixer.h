@@ -52,6 +52,7 @@ public:
     bool startsWaiting() const noexcept override { return !starts_.empty(); }
     std::size_t silentFrames() const noexcept override;
     void stopAll() noexcept override;
+    std::uint64_t startsAdmitted() const noexcept override { return admitted_; }
 
 private:
     static constexpr std::int64_t never = INT64_MAX;
@@ -100,7 +101,8 @@ private:
     SpscQueue<std::uint64_t, finishedCapacity> finished_;
     // consumer
     std::array<Voice, slotCount> voices_{};
-    std::int64_t frame_ = 0;       // the next frame render() produces
+    std::int64_t frame_ = 0; // the next frame render() produces
+    std::uint64_t admitted_ = 0;
     std::int64_t rewindFloor_ = 0; // voices that ended before this are released
     std::int64_t lastReleasedEnd_ = 0;
     float gain_ = 1.0f;                              // the limiter's gain on frame_ - 1

@@ -24,10 +24,9 @@ constexpr std::size_t targetFrames = 100 * framesPerMs;
 // Where new sounds would wait behind the buffer, a shorter one: a compromise with dropouts.
 constexpr std::size_t shortTargetFrames = 20 * framesPerMs;
 // A rewrite starts this far ahead of the point the server is playing, to cover the time
-// the write takes to get there and the error of that point.
-constexpr std::int64_t rewriteMarginFrames = 3 * framesPerMs;
-// The most a slow answer from the server moves a rewrite later.
-constexpr std::int64_t maxRoundTripFrames = 20 * framesPerMs;
+// the write takes to get there and the error of that point. With 3 ms, 6 starts in 600 on a
+// busy machine landed up to 1.5 ms behind the play point by the server's own answer.
+constexpr std::int64_t rewriteMarginFrames = 5 * framesPerMs;
 // Silence after the last voice before the stream is corked: well past the buffered tail.
 constexpr std::size_t idleFrames = 100 * framesPerMs;
 static_assert(targetFrames * 6 / 5 < Mixer::historyFrames,
@@ -85,11 +84,13 @@ PulseOutput::~PulseOutput() {
     pa_threaded_mainloop_stop(loop_);
     closeConnection();
     freeLoop();
+    trace_.writeOut();
 }
 
 bool PulseOutput::startLoop() {
     if (loopRunning_)
         return true;
+    trace_.enableFromEnvironment();
     loop_ = pa_threaded_mainloop_new();
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (loop_ && wakeFd_ >= 0) {
@@ -211,6 +212,7 @@ void PulseOutput::connect() {
     closeConnection();
     setCorked(true);
     timingPending_ = false;
+    placementsAsked_ = placementsAnswered_ = 0;
     questionSince_ = 0;
     // An attempt that hangs (a server that has gone away) and is replaced by the next one
     // does not make the wait young again.
@@ -255,7 +257,9 @@ void PulseOutput::wake() {
 void PulseOutput::onWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags, void* self) {
     std::uint64_t count = 0;
     [[maybe_unused]] const auto got = ::read(fd, &count, sizeof count);
-    static_cast<PulseOutput*>(self)->kick();
+    auto* output = static_cast<PulseOutput*>(self);
+    output->trace_.note(OutputTrace::Event::Wake);
+    output->kick();
 }
 
 void PulseOutput::onContextState(pa_context* context, void* self) {
@@ -290,11 +294,9 @@ void PulseOutput::onServerInfo(pa_context* context, const pa_server_info* info, 
     output->canRewrite_ = info && info->server_name && !std::strstr(info->server_name, "PipeWire");
     const std::size_t target = output->canRewrite_ ? targetFrames : shortTargetFrames;
     const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, outputRate, outputChannels};
-    pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
-    output->stream_ =
-        pa_stream_new_with_proplist(context, "sound cues", &format, nullptr, properties);
-    pa_proplist_free(properties);
+    // No media role: with one, the server would keep the stream's volume with every other
+    // stream of that role (the desktop's alert sounds), not as this program's own.
+    output->stream_ = pa_stream_new(context, "sound cues", &format, nullptr);
     if (!output->stream_) {
         output->lost();
         return;
@@ -344,7 +346,8 @@ void PulseOutput::kick() {
         return;
     if (corked_) {
         // Fresh frames go in before the uncork, so the first of them is what the server plays.
-        writeFrames(pa_stream_writable_size(stream_));
+        writeFrames(pa_stream_writable_size(stream_), true);
+        trace_.note(OutputTrace::Event::Uncork);
         setCorked(false);
         drop(pa_stream_cork(stream_, 0, nullptr, nullptr));
         return;
@@ -355,6 +358,7 @@ void PulseOutput::kick() {
         pa_operation* asked = pa_stream_update_timing_info(stream_, &PulseOutput::onTiming, this);
         timingPending_ = asked != nullptr;
         timingAskedAt_ = nowNs();
+        trace_.note(OutputTrace::Event::TimingAsked);
         drop(asked);
     }
 }
@@ -368,12 +372,14 @@ void PulseOutput::onTiming(pa_stream* stream, int success, void* self) {
         const auto queued = (timing->write_index - timing->read_index) / std::int64_t(frameBytes);
         const auto inSink = std::int64_t(timing->sink_usec * framesPerMs / 1000);
         const auto since = std::int64_t(pa_timeval_age(&timing->timestamp) * framesPerMs / 1000);
-        // The rewrite takes as long to reach the server as the question took to come back:
-        // on a busy machine that is milliseconds, during which the server plays on.
-        const auto roundTrip = std::min<std::int64_t>((nowNs() - output->timingAskedAt_) *
-                                                          std::int64_t(framesPerMs) / 1000000,
-                                                      maxRoundTripFrames);
-        output->rewriteAhead(queued + inSink - since - roundTrip);
+        // Only the answer's age counts, not the question's way there: a server that was slow
+        // to answer (busy, or its thread not run for a while) has caught up by the time it
+        // answers and takes the rewrite at once, so adding that delay again would place the
+        // sound as much later (a 15 ms hiccup made a 30 ms late click).
+        output->trace_.note(OutputTrace::Event::TimingAnswer, queued + inSink - since,
+                            (nowNs() - output->timingAskedAt_) * std::int64_t(framesPerMs) /
+                                1000000);
+        output->rewriteAhead(queued + inSink - since);
     }
     output->writeFrames(pa_stream_writable_size(stream));
 }
@@ -384,27 +390,76 @@ void PulseOutput::rewriteAhead(std::int64_t aheadFrames) {
     const std::int64_t wanted = aheadFrames - rewriteMarginFrames;
     if (wanted <= 0 || !source_->startsWaiting())
         return;
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    const std::uint64_t admittedBefore = source_->startsAdmitted();
     std::size_t frames = source_->rewind(std::size_t(wanted));
+    trace_.note(OutputTrace::Event::Rewrite, wanted, std::int64_t(frames));
+    if (frames == 0)
+        return; // appended instead, and counted there
+    ++rewrites_;
+    const std::int64_t startIndex = timing && !timing->write_index_corrupt
+                                        ? timing->write_index - std::int64_t(frames * frameBytes)
+                                        : INT64_MIN;
+    const bool fellShort = std::int64_t(frames) < wanted;
     std::int64_t offset = -std::int64_t(frames * frameBytes);
-    if (frames > 0)
-        ++rewrites_;
     while (frames > 0) {
         void* data = nullptr;
         std::size_t size = frames * frameBytes;
         if (pa_stream_begin_write(stream_, &data, &size) < 0 || !data || size < frameBytes)
-            return;
+            break;
         const std::size_t count = std::min(frames, size / frameBytes);
         source_->render(static_cast<float*>(data), count);
         if (pa_stream_write(stream_, data, count * frameBytes, nullptr, offset, PA_SEEK_RELATIVE) <
             0)
-            return;
+            break;
         offset = 0;
         frames -= count;
     }
+    const std::uint64_t placed = source_->startsAdmitted() - admittedBefore;
+    if (placed == 0)
+        return;
+    rewrittenStarts_ += placed;
+    // The mixer's history did not reach back to the point wanted: the start came later.
+    if (fellShort)
+        waitedStarts_ += placed;
+    else if (startIndex != INT64_MIN)
+        checkPlacement(startIndex, placed);
+}
+
+// Asks where the server plays now that it has the rewrite: the server takes the rewrite
+// before it answers, so a play point already past the rewrite's first frame means the server
+// had played over it, and that much of the start is gone.
+void PulseOutput::checkPlacement(std::int64_t startIndex, std::uint64_t starts) {
+    if (placementsAsked_ - placementsAnswered_ == placementSlots)
+        return; // a server this far behind is judged by the answers it owes
+    pa_operation* asked =
+        pa_stream_update_timing_info(stream_, &PulseOutput::onPlacementAnswer, this);
+    if (!asked)
+        return;
+    placements_[placementsAsked_++ % placementSlots] = {startIndex, starts};
+    drop(asked);
+}
+
+void PulseOutput::onPlacementAnswer(pa_stream* stream, int success, void* self) {
+    auto* output = static_cast<PulseOutput*>(self);
+    if (output->placementsAnswered_ == output->placementsAsked_)
+        return;
+    const Placement placement = output->placements_[output->placementsAnswered_++ % placementSlots];
+    output->heardFromServer();
+    const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+    if (!timing || timing->read_index_corrupt)
+        return;
+    const auto inSink = std::int64_t(timing->sink_usec * framesPerMs / 1000);
+    const std::int64_t playFrame = timing->read_index / std::int64_t(frameBytes) - inSink;
+    const std::int64_t lead = placement.startIndex / std::int64_t(frameBytes) - playFrame;
+    output->trace_.note(OutputTrace::Event::Placement, lead, std::int64_t(placement.starts));
+    if (lead < 0)
+        output->lostStarts_ += placement.starts;
 }
 
 void PulseOutput::onWriteRequest(pa_stream*, std::size_t bytes, void* self) {
     auto* output = static_cast<PulseOutput*>(self);
+    output->trace_.note(OutputTrace::Event::WriteRequest, std::int64_t(bytes));
     // What was asked for is written, fresh, by the next kick or by onTiming().
     output->heardFromServer();
     if (output->corked_ || output->timingPending_)
@@ -422,22 +477,31 @@ void PulseOutput::onWriteRequest(pa_stream*, std::size_t bytes, void* self) {
 
 void PulseOutput::onUnderflow(pa_stream*, void* self) {
     auto* output = static_cast<PulseOutput*>(self);
-    if (!output->corked_)
+    if (!output->corked_) {
         ++output->underflows_;
+        output->trace_.note(OutputTrace::Event::Underflow);
+    }
 }
 
-void PulseOutput::writeFrames(std::size_t bytes) {
+void PulseOutput::writeFrames(std::size_t bytes, bool streamStarting) {
+    const std::uint64_t admittedBefore = source_->startsAdmitted();
+    std::size_t written = 0;
     while (bytes >= frameBytes && bytes != static_cast<std::size_t>(-1)) {
         void* data = nullptr;
         std::size_t size = bytes;
         if (pa_stream_begin_write(stream_, &data, &size) < 0 || !data || size < frameBytes)
-            return;
+            break;
         const std::size_t frames = size / frameBytes;
         source_->render(static_cast<float*>(data), frames);
         if (pa_stream_write(stream_, data, frames * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-            return;
+            break;
         bytes -= frames * frameBytes;
+        written += frames;
     }
+    const std::uint64_t placed = source_->startsAdmitted() - admittedBefore;
+    trace_.note(OutputTrace::Event::Written, std::int64_t(written), std::int64_t(placed));
+    if (!streamStarting)
+        waitedStarts_ += placed;
 }
 
 void PulseOutput::setCorked(bool corked) {
@@ -452,6 +516,7 @@ void PulseOutput::corkWhenIdle() {
     if (source_->hasWork() || source_->silentFrames() < idleFrames)
         return;
     setCorked(true);
+    trace_.note(OutputTrace::Event::Cork);
     drop(pa_stream_cork(stream_, 1, nullptr, nullptr));
     drop(pa_stream_flush(stream_, nullptr, nullptr));
 }

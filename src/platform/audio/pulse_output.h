@@ -7,6 +7,7 @@
 // holds from there on. Servers that do not take such rewrites (the PipeWire pulse layer) play
 // new sounds after the buffer instead.
 #include "platform/audio/audio_output.h"
+#include "platform/audio/output_trace.h"
 
 #include <atomic>
 #include <cstdint>
@@ -43,6 +44,17 @@ public:
     bool ready() const { return state_.load() == State::Ready; }
     // Times new sounds were written over what the server held.
     std::uint64_t rewrites() const { return rewrites_.load(); }
+    // New sounds whose rewrite reached the server after it had played past their start: the
+    // server's answer right after the rewrite puts its play point beyond the rewrite's first
+    // frame, so the start was cut.
+    std::uint64_t lostStarts() const { return lostStarts_.load(); }
+    // New sounds started while the stream played that were not rewritten just ahead of the
+    // play point (no answer from the server, a mixer history too short, a server that takes
+    // no rewrites): they were appended to what the server held and came that much later.
+    std::uint64_t waitedStarts() const { return waitedStarts_.load(); }
+    StartCounts startCounts() const override {
+        return {rewrittenStarts_.load(), lostStarts_.load(), waitedStarts_.load()};
+    }
 
 private:
     enum class State { Closed, Connecting, Ready, Failed };
@@ -53,7 +65,10 @@ private:
     void closeConnection();
     void kick();
     void rewriteAhead(std::int64_t aheadFrames);
-    void writeFrames(std::size_t bytes);
+    // Appends bytes of the mix; starts it places waited behind the buffer unless the stream
+    // is just starting.
+    void writeFrames(std::size_t bytes, bool streamStarting = false);
+    void checkPlacement(std::int64_t startIndex, std::uint64_t starts);
     void setCorked(bool corked);
     void corkWhenIdle();
     std::int16_t checkServerAnswers();
@@ -69,6 +84,7 @@ private:
     static void onUnderflow(pa_stream* stream, void* self);
     static void onTiming(pa_stream* stream, int success, void* self);
     static void onAnswer(pa_stream* stream, int success, void* self);
+    static void onPlacementAnswer(pa_stream* stream, int success, void* self);
     static void onWake(pa_mainloop_api* api, pa_io_event* event, int fd, pa_io_event_flags flags,
                        void* self);
     static void onRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* time,
@@ -100,6 +116,19 @@ private:
     std::atomic<std::int64_t> questionSince_{0};
     std::atomic<std::uint64_t> underflows_{0};
     std::atomic<std::uint64_t> rewrites_{0};
+    std::atomic<std::uint64_t> rewrittenStarts_{0};
+    std::atomic<std::uint64_t> lostStarts_{0};
+    std::atomic<std::uint64_t> waitedStarts_{0};
+    // loop thread: rewrites whose placement the server has still to confirm, oldest first
+    struct Placement {
+        std::int64_t startIndex = 0; // in the stream, bytes
+        std::uint64_t starts = 0;
+    };
+    static constexpr std::size_t placementSlots = 16;
+    Placement placements_[placementSlots]{};
+    std::size_t placementsAsked_ = 0;
+    std::size_t placementsAnswered_ = 0;
+    OutputTrace trace_;
 };
 
 } // namespace mci

@@ -17,6 +17,10 @@ void prepare(const char* folder) {
     defaultSession().prepare(folder);
 }
 
+StartCounts outputStartCounts() {
+    return defaultSession().startCounts();
+}
+
 } // namespace mci
 
 std::int16_t mciExecute(const char* command) {

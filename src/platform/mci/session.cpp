@@ -88,6 +88,8 @@ Session::Session(std::unique_ptr<AudioOutput> output, DriveLocator locateDriveC,
     , output_(std::move(output)) {}
 
 Session::~Session() {
+    if (tracing())
+        traceStartCounts(true);
     if (!warmUp_)
         return;
     warmUp_->stopping = true;
@@ -99,8 +101,10 @@ std::int16_t Session::execute(const char* command) {
     try {
         const std::string text = command ? command : "";
         const Outcome outcome = play(text);
-        if (tracing())
+        if (tracing()) {
             std::fprintf(stderr, "mci: %s -> %d\n", text.c_str(), outcome.status);
+            traceStartCounts(false);
+        }
         if (outcome.status != Ok)
             report(text, outcome);
         return outcome.status;
@@ -158,6 +162,22 @@ void Session::jobEnded(const fs::path& file, const SoundCache::Stamp& stamp, Dec
         cache_->fail(file, stamp, job.status());
     else
         cache_->trim(); // the sound has grown since it was kept
+}
+
+// The output places a sound after the play that started it has returned, so a line shows
+// the counts up to the plays before it.
+void Session::traceStartCounts(bool always) {
+    const StartCounts counts = output_->startCounts();
+    if (!always && counts.rewritten == tracedCounts_.rewritten &&
+        counts.lost == tracedCounts_.lost && counts.waited == tracedCounts_.waited)
+        return;
+    tracedCounts_ = counts;
+    std::fprintf(stderr,
+                 "mci: sound output so far: %llu starts rewritten ahead of the play point, "
+                 "%llu of them lost their start, %llu waited behind the buffer\n",
+                 static_cast<unsigned long long>(counts.rewritten),
+                 static_cast<unsigned long long>(counts.lost),
+                 static_cast<unsigned long long>(counts.waited));
 }
 
 void Session::report(const std::string& command, const Outcome& outcome) {

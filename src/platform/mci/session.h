@@ -43,6 +43,8 @@ public:
 
     // The sound cache (for tests and measurements).
     SoundCache& cache() { return *cache_; }
+    // Where the output's new sounds landed, by its own count (for the trace and measurements).
+    StartCounts startCounts() const { return output_->startCounts(); }
 
 private:
     struct Outcome {
@@ -55,6 +57,8 @@ private:
     void jobEnded(const std::filesystem::path& file, const SoundCache::Stamp& stamp,
                   DecodeJob& job);
     void report(const std::string& command, const Outcome& outcome);
+    // The trace's line on where new sounds landed: when the counts have moved, or always.
+    void traceStartCounts(bool always);
 
     DriveLocator locateDriveC_;
     Opener open_;
@@ -63,6 +67,7 @@ private:
     std::unique_ptr<AudioOutput> output_;
     std::set<std::string> reported_;
     std::deque<std::string> reportOrder_;
+    StartCounts tracedCounts_;
     // The folder's decoding. Its thread, of the lowest priority, may wait long for the processor
     // on a busy machine: a closing session waits for it only briefly, and it keeps what it uses.
     struct WarmUp;

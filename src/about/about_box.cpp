@@ -130,6 +130,7 @@ std::unique_ptr<QDialog> createAboutBox() {
     login->setObjectName(QStringLiteral("Command1"));
     login->setGeometry(ui::toPixels(ui::Twips{2280, 5880, 3495, 375}));
     ui::setColour(login, QPalette::Button, Qt::white);
+    login->setAccessibleDescription(QStringLiteral("Closes the About box"));
     login->setDefault(true); // Return presses it; Escape puts the box away the same way
     QObject::connect(login, &QPushButton::clicked, box.get(), &QDialog::accept);
     return box;

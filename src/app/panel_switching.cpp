@@ -1,10 +1,13 @@
 #include "app/panel_switching.h"
 
+#include "app/panel_accessibility.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QWindow>
 
 namespace app {
 
@@ -40,6 +43,20 @@ PanelSwitching::PanelSwitching(QMdiArea* area, Factory factory, QObject* parent)
     , factory_(std::move(factory)) {
     // Panels are maximised once and stay so: activating one must not restore the others.
     area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    installPanelAccessibility();
+    // Whenever the frame becomes the focus window again (at start, after a menu closes, after
+    // the About box goes), a screen reader first hears the frame; then it is told the panel in
+    // front and the focused control, once the frame's own activation has gone out.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (window && window == area_->window()->windowHandle())
+            QMetaObject::invokeMethod(
+                this, [this] { announceFrontPanel(area_); }, Qt::QueuedConnection);
+    });
+}
+
+bool PanelSwitching::frameHasFocus() const {
+    const QWindow* frame = area_->window()->windowHandle();
+    return frame && QGuiApplication::focusWindow() == frame && !QApplication::activePopupWidget();
 }
 
 QMdiSubWindow* PanelSwitching::subWindow(PanelId id) const {
@@ -106,9 +123,14 @@ void PanelSwitching::show(PanelId id) {
     window->raise();
     area_->setActiveSubWindow(window);
     // A panel that comes to the front passes the focus on to its first button that is not
-    // Power; on the panel already in front, the focus stays where it is.
-    if (!inFront)
+    // Power; on the panel already in front, the focus stays where it is. A screen reader hears
+    // the panel's window become active before the focus moves; while a menu has the keys, that
+    // waits for the frame to be the focus window again.
+    if (!inFront) {
+        if (frameHasFocus())
+            announceFrontPanel(area_);
         content->setFocus(Qt::OtherFocusReason);
+    }
     emit changed();
 }
 

@@ -63,6 +63,8 @@ private:
     QMdiSubWindow* create(PanelId id);
     QMdiSubWindow* subWindow(PanelId id) const;
     std::optional<PanelId> idOf(const QMdiSubWindow* window) const;
+    // The frame is the focus window and no menu is open.
+    bool frameHasFocus() const;
 
     QMdiArea* area_;
     Factory factory_;

@@ -19,7 +19,7 @@ ConsoleTable form1Table() {
                              {},
                              nullptr,
                              {},
-                             QStringLiteral("Shows Main Sounds")});
+                             QStringLiteral("Hides Power Off and shows Main Sounds")});
 
     // The lights, the bar and the vents lie behind the body and show above its top edge.
     table.drawnStacking = {"Shape8(0)", "Shape8(1)", "Shape9",    "Shape1",

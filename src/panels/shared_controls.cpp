@@ -1,5 +1,7 @@
 #include "panels/shared_controls.h"
 
+#include "sound/recordings.h"
+
 namespace panels {
 
 namespace {
@@ -64,9 +66,12 @@ QStringList soundConsoleFittings() {
 
 PushButton soundButton(const char* name, const char* caption, Twips place, const char* fileName,
                        Colour back) {
+    // A listener is told what the recording is, in the words of the table of recordings.
+    const char* heard = sound::heardIn(fileName);
+    Q_ASSERT_X(heard, "soundButton", fileName);
     return {name,    caption, place,
             back,    Console, plays(fileName),
-            nullptr, {},      QStringLiteral("Plays %1").arg(QLatin1String(fileName))};
+            nullptr, {},      QStringLiteral("Plays %1").arg(QString::fromUtf8(heard))};
 }
 
 PushButton blankButton(const char* name, const char* caption, Twips place) {
@@ -114,7 +119,8 @@ ConsoleTable soundConsole(const SoundConsole& look) {
          {},
          nullptr,
          {},
-         QStringLiteral("Hides this panel and shows Power Off")},
+         // Names the panel, so Where Am I on the first focus of a panel tells which one it is.
+         QStringLiteral("Hides %1 and shows Power Off").arg(QLatin1String(look.caption))},
         soundButton("Command4", "RED ALERT", {1800, 1200, 1335, 210}, sounds.redAlert, lightGrey),
         soundButton("Command6", "Comm Badge", {3360, 1200, 1335, 210}, sounds.commBadge, lightGrey),
         soundButton("Command20", "Incomming Message", {2400, 3720, 2295, 210},

@@ -57,6 +57,8 @@ void AboutKeysTest::everyControlIsNamed() {
     QVERIFY2(name.contains(nameHas, Qt::CaseInsensitive), qPrintable(name));
     if (role == QAccessible::Graphic) // a picture says what it shows
         QVERIFY(!face->text(QAccessible::Description).isEmpty());
+    if (role == QAccessible::Button) // its caption does not say that it closes the box
+        QCOMPARE(face->text(QAccessible::Description), QStringLiteral("Closes the About box"));
 }
 
 void AboutKeysTest::keysPutTheBoxAway_data() {

@@ -1,5 +1,6 @@
 // What a keyboard or screen reader user meets on each panel inside the real frame window:
 // where the focus lands, the order Tab takes, and the name and description of every button.
+#include "sound/recordings.h"
 #include "support/console_cases.h"
 #include "support/frame_fixture.h"
 
@@ -42,6 +43,13 @@ QWidget* frontPanel(FrameFixture& f, PanelId id) {
     return panel && panel->isVisible() ? panel : nullptr;
 }
 
+QString captionOf(PanelId id) {
+    for (const support::PanelCase& c : support::panelCases())
+        if (c.panel == id)
+            return QString::fromLatin1(c.caption);
+    return {};
+}
+
 struct SpokenCase {
     QString name;
     QString description; // empty: none needed
@@ -54,10 +62,12 @@ QMap<QString, SpokenCase> spoken(PanelId id) {
         {"Command1", {"Power", "Ends the program at once"}},
     };
     if (id == PanelId::Form1) {
-        expected.insert("Command2", {"Open", "Shows Main Sounds"});
+        expected.insert("Command2", {"Open", "Hides Power Off and shows Main Sounds"});
         return expected;
     }
-    expected.insert("Command2", {"Close", "Hides this panel and shows Power Off"});
+    // Close names its panel: Where Am I on a panel's first focus tells which panel it is.
+    expected.insert("Command2",
+                    {"Close", QStringLiteral("Hides %1 and shows Power Off").arg(captionOf(id))});
     expected.insert("Command3", {"Go to Battle Sounds", ""});
     expected.insert("Command7", {"Go to Bridge Sounds", ""});
     expected.insert("Command8", {"Go to Main Sounds", ""});
@@ -67,7 +77,7 @@ QMap<QString, SpokenCase> spoken(PanelId id) {
             continue;
         if (c.plays)
             expected.insert(c.button, {QString::fromLatin1(c.caption).trimmed(),
-                                       QStringLiteral("Plays %1").arg(c.plays)});
+                                       QStringLiteral("Plays %1").arg(sound::heardIn(c.plays))});
         else
             expected.insert(c.button, {"No function", ""});
     }
@@ -181,6 +191,9 @@ void KeyboardAccessTest::everyButtonIsNamed() {
         QCOMPARE(face->role(), QAccessible::Button);
         QCOMPARE(face->text(QAccessible::Name), expected[what].name);
         QCOMPARE(face->text(QAccessible::Description), expected[what].description);
+        // Words a listener understands, never a file name.
+        QVERIFY2(!face->text(QAccessible::Description).contains(".wav", Qt::CaseInsensitive),
+                 qPrintable(what));
         QVERIFY2(face->state().focusable, qPrintable(what));
     }
     // The panel is a plain holder of the buttons, never a stop of its own.

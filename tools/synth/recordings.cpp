@@ -6,7 +6,7 @@ namespace synth {
 
 const std::vector<Recording>& allRecordings() {
     static const std::vector<Recording> table = {
-#define RECORDING(fileName, otherSpelling, playedBy, recipe, peakDb)                               \
+#define RECORDING(fileName, otherSpelling, playedBy, heard, recipe, peakDb)                        \
     {fileName, recipes::recipe, peakDb},
 #include "sound/recordings.def"
 #undef RECORDING

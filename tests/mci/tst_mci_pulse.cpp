@@ -271,7 +271,8 @@ void PulseTest::programEndsWhilePlaying() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ORVANE_DRIVE_C"), QString::fromStdString(driveC_.string()));
     environment.insert(QStringLiteral("ORVANE_MCI_TRACE"), QStringLiteral("1"));
-    environment.remove(QStringLiteral("ORVANE_AUDIO_OUTPUT"));
+    // The libpulse output on either server (the native one has a test of its own).
+    environment.insert(QStringLiteral("ORVANE_AUDIO_OUTPUT"), QStringLiteral("pulse"));
     program.setProcessEnvironment(environment);
     MonitorCapture capture(server_->address());
     QVERIFY(capture.start());

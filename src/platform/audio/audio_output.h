@@ -31,6 +31,7 @@ public:
 
 // Where an output's new sounds landed, as far as the output knows from its server.
 struct StartCounts {
+    bool known = false; // false: the output keeps no such count (it has no buffer to rewrite)
     std::uint64_t rewritten = 0; // written over what the server held, just ahead of the play point
     std::uint64_t lost = 0;      // written over a point the server had already played: start cut
     std::uint64_t waited = 0;    // played after what the server held, not where the click was
@@ -45,7 +46,7 @@ public:
     virtual std::int16_t open(FrameSource& source) = 0;
     // New voices are waiting: make the output pull them soon.
     virtual void wake() = 0;
-    // Producer side: the output's own count of where new sounds landed (none known: zeros).
+    // Producer side: the output's own count of where new sounds landed (none kept: not known).
     virtual StartCounts startCounts() const { return {}; }
 };
 

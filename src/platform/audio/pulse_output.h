@@ -53,7 +53,7 @@ public:
     // no rewrites): they were appended to what the server held and came that much later.
     std::uint64_t waitedStarts() const { return waitedStarts_.load(); }
     StartCounts startCounts() const override {
-        return {rewrittenStarts_.load(), lostStarts_.load(), waitedStarts_.load()};
+        return {true, rewrittenStarts_.load(), lostStarts_.load(), waitedStarts_.load()};
     }
 
 private:

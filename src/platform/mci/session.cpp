@@ -168,6 +168,8 @@ void Session::jobEnded(const fs::path& file, const SoundCache::Stamp& stamp, Dec
 // the counts up to the plays before it.
 void Session::traceStartCounts(bool always) {
     const StartCounts counts = output_->startCounts();
+    if (!counts.known)
+        return;
     if (!always && counts.rewritten == tracedCounts_.rewritten &&
         counts.lost == tracedCounts_.lost && counts.waited == tracedCounts_.waited)
         return;

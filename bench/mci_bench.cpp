@@ -19,9 +19,12 @@
 //
 // Set by bench/run: MCI_BENCH_MONITOR (the source to record), MCI_BENCH_LOAD_TRIGGERS (clicks
 // in the rows with CPU-bound jobs), MCI_BENCH_SKIP (rows left out: floor, paplay),
-// MCI_BENCH_FLOOR_FILE (where the floor's p95 is kept for a later run without it),
+// MCI_BENCH_FLOOR_FILE (where the floors' p95 are kept for a later run that skips them),
 // MCI_BENCH_PIPEWIRE=1 (note the graph's quantum and our stream's kind), MCI_BENCH_LABEL and
 // MCI_BENCH_SUMMARY (a file that collects one line per row for the closing table).
+// MCI_BENCH_DEBUG=1 writes each late click, damaged click and dropout to stderr, a late
+// click with its trigger on the steady clock, the clock of the output's trace
+// (ORVANE_OUTPUT_TRACE).
 #include "click_damage.h"
 #include "panels/console_layout.h"
 #include "panels/panel_tables.h"
@@ -39,11 +42,13 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -105,11 +110,32 @@ fs::path makeDriveC(int bedSeconds = 1, const fs::path& programDriveC = {}) {
     return driveC;
 }
 
-enum Player { sampleCache, paplayer, engineIdle, programClick, engineBusy, engineLoaded, players };
+// In the running rows the floor's clicks take turns with the engine's, so that each engine
+// row is held against the floor under the same load.
+enum Player {
+    sampleCache,
+    paplayer,
+    engineIdle,
+    programClick,
+    floorBusy,
+    engineBusy,
+    floorLoaded,
+    engineLoaded,
+    players
+};
 const char* const playerNames[players] = {
-    "server sample cache (floor)", "paplay per click",
-    "engine, output idle",         "click on the program (Xvfb)",
-    "engine, another sound plays", "engine, same + 2 CPU jobs"};
+    "server sample cache (floor)", "paplay per click",           "engine, output idle",
+    "click on the program (Xvfb)", "floor, another sound plays", "engine, another sound plays",
+    "floor, same + 2 CPU jobs",    "engine, same + 2 CPU jobs"};
+bool isFloor(Player player) {
+    return player == sampleCache || player == floorBusy || player == floorLoaded;
+}
+// The floor a row is held against.
+Player floorOf(Player player) {
+    return player == engineBusy ? floorBusy : player == engineLoaded ? floorLoaded : sampleCache;
+}
+// A click later than this is late, whatever the percentiles say.
+constexpr double lateMs = 15;
 
 struct Trigger {
     Clock::time_point time;
@@ -147,7 +173,14 @@ struct Result {
     int damaged = 0;
     int damagedCaptureLost = 0; // damaged where the capture itself lost frames, not counted
     std::string quantum = "-";
+    bool counted = false;    // the engine's own count of starts below covers this row
+    mci::StartCounts starts; // where the engine's output placed the row's sounds
 };
+
+mci::StartCounts startsSince(const mci::StartCounts& before) {
+    const mci::StartCounts now = mci::outputStartCounts();
+    return {now.rewritten - before.rewritten, now.lost - before.lost, now.waited - before.waited};
+}
 
 // A dropout: a 1 ms window inside the tone whose level falls well below the tone's.
 bool hasDropout(const std::vector<float>& samples, std::size_t onset) {
@@ -257,18 +290,42 @@ void noteDamage(Result& result, const SinkMonitor& monitor, std::size_t onset) {
                      damage.stretched ? " stretched" : "", damage.jump ? " jump" : "");
 }
 
-// The floor's p95 measured now (and kept for a later run in $MCI_BENCH_FLOOR_FILE), or the
-// one kept by an earlier run.
-double floorP95Of(const Result& floor) {
+// Each floor row's p95: measured now (and kept in $MCI_BENCH_FLOOR_FILE, a line per floor
+// row), or kept there by an earlier run that measured it. fromFile notes which are kept ones.
+struct Floors {
+    std::array<double, players> p95;
+    std::array<bool, players> fromFile{};
+};
+
+Floors floorsOf(const Result (&results)[players]) {
     const std::string file = envText("MCI_BENCH_FLOOR_FILE");
-    double p95 = percentile(floor.latencyMs, 0.95);
-    if (!std::isnan(p95)) {
-        if (!file.empty())
-            std::ofstream(file) << p95 << "\n";
-    } else if (!file.empty()) {
-        std::ifstream(file) >> p95;
+    std::map<int, double> kept;
+    if (!file.empty()) {
+        std::ifstream in(file);
+        int row = 0;
+        double p95 = 0;
+        while (in >> row >> p95)
+            kept[row] = p95;
     }
-    return p95;
+    Floors floors;
+    floors.p95.fill(NAN);
+    for (int i = 0; i < players; ++i) {
+        if (!isFloor(Player(i)))
+            continue;
+        floors.p95[std::size_t(i)] = percentile(results[i].latencyMs, 0.95);
+        if (!std::isnan(floors.p95[std::size_t(i)])) {
+            kept[i] = floors.p95[std::size_t(i)];
+        } else if (kept.count(i)) {
+            floors.p95[std::size_t(i)] = kept[i];
+            floors.fromFile[std::size_t(i)] = true;
+        }
+    }
+    if (!file.empty()) {
+        std::ofstream out(file);
+        for (auto [row, p95] : kept)
+            out << row << " " << p95 << "\n";
+    }
+    return floors;
 }
 
 std::string oneDecimal(double value) {
@@ -286,43 +343,64 @@ std::string damageKinds(const ClickDamage& seen) {
     return kinds.empty() ? "-" : kinds;
 }
 
-// Beside the latency table: clicks later than 15 ms, clicks a listener hears damaged, the p95
-// against the floor's + 5 ms, the graph's quantum and our stream's kind. One line per row goes
-// to $MCI_BENCH_SUMMARY too.
+// The engine's own count of where its output placed a row's sounds, or "-" where it keeps
+// none (a native PipeWire stream mixes a new sound into its next cycle: nothing to rewrite).
+std::string countOf(const Result& r, const std::string& outputKind, std::uint64_t count) {
+    return r.counted && outputKind != "native" ? std::to_string(count) : "-";
+}
+
+// The p95 against the floor the row is held against, or "-" for a floor row or without one.
+std::string againstFloor(const Result& r, Player row, const Floors& floors, bool verdict) {
+    const double floorP95 = floors.p95[std::size_t(floorOf(row))];
+    if (isFloor(row) || std::isnan(floorP95) || r.latencyMs.empty())
+        return "-";
+    const double p95 = percentile(r.latencyMs, 0.95);
+    return (verdict ? (p95 <= floorP95 + 5 ? "yes, " : "no, ") : "") + oneDecimal(p95 - floorP95) +
+           (verdict ? " ms" : "");
+}
+
+// Beside the latency table: clicks later than 15 ms, clicks a listener hears damaged, the
+// output's own count of starts it rewrote ahead of the play point, of those that lost their
+// start and of those that waited behind the buffer, the p95 against its floor's + 5 ms, the
+// graph's quantum and our stream's kind. One line per row goes to $MCI_BENCH_SUMMARY too.
 void printSoundChecks(const Result (&results)[players], int firstRow, bool withProgram,
-                      double floorP95, const std::string& outputKind) {
-    constexpr double lateMs = 15;
+                      const Floors& floors, const std::string& outputKind) {
     const std::string label = envText("MCI_BENCH_LABEL");
     std::ofstream summary;
     if (!envText("MCI_BENCH_SUMMARY").empty())
         summary.open(envText("MCI_BENCH_SUMMARY"), std::ios::app);
-    std::printf("%-30s %6s %8s %-28s %6s %-16s %-9s %s\n", "whole and on time", "sounds", "late",
-                "damaged", "holes", "p95 <= floor+5", "quantum", "output");
+    std::printf("%-30s %6s %5s %-22s %5s %9s %11s %6s %-16s %-9s %s\n", "whole and on time",
+                "sounds", "late", "damaged", "holes", "rewritten", "lost starts", "waited",
+                "p95 <= floor+5", "quantum", "output");
     for (int i = firstRow; i < players; ++i) {
         const Result& r = results[i];
         if ((i == programClick && !withProgram) || (r.latencyMs.empty() && !r.missing))
             continue;
         const auto late = std::count_if(r.latencyMs.begin(), r.latencyMs.end(),
                                         [](double ms) { return ms > lateMs; });
-        const double p95 = percentile(r.latencyMs, 0.95);
         const bool engine = i == engineIdle || i == engineBusy || i == engineLoaded;
-        const std::string against =
-            std::isnan(floorP95) || i == sampleCache
-                ? "-"
-                : (p95 <= floorP95 + 5 ? "yes, " : "no, ") + oneDecimal(p95 - floorP95) + " ms";
         std::string kinds = damageKinds(r.damageSeen);
         if (r.missing)
             kinds = (kinds == "-" ? "" : kinds + ",") + "silent";
         const std::string damaged = std::to_string(r.damaged + r.missing) + " " + kinds;
         const std::string output = engine ? outputKind : "-";
-        std::printf("%-30s %6zu %8ld %-28s %6d %-16.16s %-9s %s\n", playerNames[i],
+        const std::string rewritten = countOf(r, outputKind, r.starts.rewritten);
+        const std::string lost = countOf(r, outputKind, r.starts.lost);
+        const std::string waited = countOf(r, outputKind, r.starts.waited);
+        std::string against = againstFloor(r, Player(i), floors, true);
+        if (against != "-" && floors.fromFile[std::size_t(floorOf(Player(i)))])
+            against += " (kept)";
+        std::printf("%-30s %6zu %5ld %-22s %5d %9s %11s %6s %-16s %-9s %s\n", playerNames[i],
                     r.latencyMs.size(), long(late), damaged.c_str(), r.damagedCaptureLost,
-                    against.c_str(), r.quantum.c_str(), output.c_str());
+                    rewritten.c_str(), lost.c_str(), waited.c_str(), against.c_str(),
+                    r.quantum.c_str(), output.c_str());
         char line[512];
-        std::snprintf(line, sizeof line, "%s|%s|%zu|%.2f|%.2f|%ld|%d|%d|%s|%s\n", label.c_str(),
-                      playerNames[i], r.latencyMs.size(), percentile(r.latencyMs, 0.5), p95,
-                      long(late), r.damaged + r.missing, r.damagedCaptureLost, r.quantum.c_str(),
-                      output.c_str());
+        std::snprintf(line, sizeof line, "%s|%s|%zu|%.2f|%.2f|%ld|%d|%d|%s|%s|%s|%s|%s|%s\n",
+                      label.c_str(), playerNames[i], r.latencyMs.size(),
+                      percentile(r.latencyMs, 0.5), percentile(r.latencyMs, 0.95), long(late),
+                      r.damaged + r.missing, r.damagedCaptureLost, rewritten.c_str(), lost.c_str(),
+                      waited.c_str(), againstFloor(r, Player(i), floors, false).c_str(),
+                      r.quantum.c_str(), output.c_str());
         if (summary)
             summary << line;
     }
@@ -331,12 +409,15 @@ void printSoundChecks(const Result (&results)[players], int firstRow, bool withP
 // Latency of each player from trigger to the first loud sample's arrival at the capture;
 // dropouts in every tone; then the loud sound, 8 times 20 ms apart and once. With
 // onlyEngineRunning, only the rows with the stream running (for a run without real time).
-// With a program, clicks on it take turns with the idle players.
+// With a program, clicks on it take turns with the idle players; in the running rows the
+// sample cache's clicks take turns with the engine's.
 int latency(int triggers, bool onlyEngineRunning, const std::string& program = {},
             const fs::path& programDriveC = {}) {
     const int loadTriggers = envInt("MCI_BENCH_LOAD_TRIGGERS", triggers);
     const std::string skip = envText("MCI_BENCH_SKIP");
-    const int seconds = (triggers + loadTriggers) * 300 / 1000 + 5;
+    const bool floorWanted = skip.find("floor") == std::string::npos;
+    // The bed outlasts the running rows, the floor's clicks and the engine's.
+    const int seconds = (triggers + loadTriggers) * (floorWanted ? 2 : 1) * 300 / 1000 + 5;
     const fs::path driveC = makeDriveC(seconds, programDriveC);
     ProgramOnX onX;
     if (!program.empty() && !onX.start(program)) {
@@ -354,8 +435,7 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
     mci::prepare("c:\\brivo-fx");
     std::this_thread::sleep_for(500ms);
     std::mt19937 random(12345);
-    const bool floor = !onlyEngineRunning && skip.find("floor") == std::string::npos &&
-                       monitor.uploadSample("bench-tone", tone(0.5f, toneFrames));
+    const bool floor = floorWanted && monitor.uploadSample("bench-tone", tone(0.5f, toneFrames));
 
     std::vector<Trigger> done;
     std::vector<Player> idlePlayers = {engineIdle};
@@ -369,6 +449,7 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
     QuantumWatch quantum;
     if (onPipeWire())
         quantum.start();
+    const mci::StartCounts idleBefore = mci::outputStartCounts();
     if (!onlyEngineRunning)
         for (std::size_t i = 0; i < idlePlayers.size() * std::size_t(triggers); ++i) {
             const Player player = idlePlayers[i % idlePlayers.size()];
@@ -386,13 +467,19 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
             sleepRandom(random, 300, 450);
             reapChildren();
         }
+    results[engineIdle].counted = true;
+    results[engineIdle].starts = startsSince(idleBefore);
     if (onPipeWire()) {
         const std::string seen = quantum.stop();
         for (Player player : idlePlayers)
             results[player].quantum = seen;
     }
-    // Clicks while another sound plays: the stream is running, not corked.
-    mciExecute("Play c:\\brivo-fx\\bed.wav");
+    // Clicks while another sound plays: the stream is running, not corked. The bed is played
+    // once the output answers (on a busy machine it may still be connecting).
+    const char* const bedCommand = "Play c:\\brivo-fx\\bed.wav";
+    for (int tries = 0; tries < 50 && mciExecute(bedCommand) != mci::Ok; ++tries)
+        std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(100ms); // the bed's own start placed before the count begins
     std::vector<pid_t> jobs;
     for (Player player : {engineBusy, engineLoaded}) {
         if (player == engineLoaded)
@@ -400,18 +487,29 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
                 jobs.push_back(spawn({"sh", "-c", cpuBoundJob}));
         if (onPipeWire())
             quantum.start();
-        for (int i = 0; i < (player == engineLoaded ? loadTriggers : triggers); ++i) {
+        const mci::StartCounts before = mci::outputStartCounts();
+        const int clicks = player == engineLoaded ? loadTriggers : triggers;
+        for (int i = 0; i < clicks * (floor ? 2 : 1); ++i) {
             sleepRandom(random, 200, 300);
-            done.push_back({Clock::now(), player});
-            mciExecute(playCommand);
+            const Player now = floor && i % 2 == 1 ? floorOf(player) : player;
+            done.push_back({Clock::now(), now});
+            if (now == player)
+                mciExecute(playCommand);
+            else
+                monitor.playSample("bench-tone");
         }
+        std::this_thread::sleep_for(100ms); // the last start placed
+        results[player].counted = true;
+        results[player].starts = startsSince(before);
         if (onPipeWire())
-            results[player].quantum = quantum.stop();
+            results[player].quantum = results[floorOf(player)].quantum = quantum.stop();
     }
     const std::string outputKind = onPipeWire() ? streamKindOf(getpid()) : "libpulse";
-    std::this_thread::sleep_for(300ms);
-    for (pid_t job : jobs)
+    std::this_thread::sleep_for(200ms);
+    for (pid_t job : jobs) {
         kill(job, SIGKILL);
+        waitpid(job, nullptr, 0);
+    }
     reapChildren();
 
     // The loud sound, 8 times 20 ms apart, then once on its own.
@@ -443,9 +541,16 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
             ++result.missing;
             continue;
         }
-        result.latencyMs.push_back(
+        const double ms =
             std::chrono::duration<double, std::milli>(monitor.arrivalOf(onset) - trigger.time)
-                .count());
+                .count();
+        result.latencyMs.push_back(ms);
+        if (ms > lateMs && std::getenv("MCI_BENCH_DEBUG"))
+            std::fprintf(
+                stderr, "late: %s, trigger at %.3f ms on the steady clock, %.1f ms\n",
+                playerNames[trigger.player],
+                std::chrono::duration<double, std::milli>(trigger.time.time_since_epoch()).count(),
+                ms);
         if (hasDropout(samples, onset)) {
             const bool lost = monitor.captureLost(onset, toneFrames);
             result.dropouts += !lost;
@@ -453,24 +558,25 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
         }
         noteDamage(result, monitor, onset);
     }
-    const double floorP95 = floorP95Of(results[sampleCache]);
+    const Floors floors = floorsOf(results);
+    const int firstRow = onlyEngineRunning ? int(floorBusy) : 0;
     std::printf("%-30s %6s %9s %9s %9s %9s %12s\n", "trigger to sound", "sounds", "median", "p95",
                 "max", "dropouts", "p95 - floor");
-    for (int i = onlyEngineRunning ? int(engineBusy) : 0; i < players; ++i) {
+    for (int i = firstRow; i < players; ++i) {
         const Result& r = results[i];
         if ((i == programClick && program.empty()) || (r.latencyMs.empty() && !r.missing))
             continue;
-        std::printf("%-30s %6zu %7.2fms %7.2fms %7.2fms %9d %10.2fms\n", playerNames[i],
+        const std::string against = againstFloor(r, Player(i), floors, false);
+        std::printf("%-30s %6zu %7.2fms %7.2fms %7.2fms %9d %10s%s\n", playerNames[i],
                     r.latencyMs.size(), percentile(r.latencyMs, 0.5), percentile(r.latencyMs, 0.95),
-                    percentile(r.latencyMs, 1), r.dropouts + r.missing,
-                    percentile(r.latencyMs, 0.95) - floorP95);
+                    percentile(r.latencyMs, 1), r.dropouts + r.missing, against.c_str(),
+                    against == "-" ? "  " : "ms");
         if (r.missing)
             std::printf("%-30s (%d of them never sounded)\n", "", r.missing);
         if (r.captureLost)
             std::printf("%-30s (%d more gaps where the capture lost frames)\n", "", r.captureLost);
     }
-    printSoundChecks(results, onlyEngineRunning ? int(engineBusy) : 0, !program.empty(), floorP95,
-                     outputKind);
+    printSoundChecks(results, firstRow, !program.empty(), floors, outputKind);
     if (!onlyEngineRunning) {
         const float fullScale = 32700.0f / 32768.0f;
         std::size_t clipped = 0;
@@ -736,7 +842,7 @@ int neighbour(std::vector<std::string> player) {
         char line[512];
         std::snprintf(line, sizeof line,
                       "%s|neighbour's sine: breaks (without "
-                      "us/start/clicks/idle/end)|%d|-|-|-|%d/%d/%d/%d/%d|-|"
+                      "us/start/clicks/idle/end)|%d|-|-|-|%d/%d/%d/%d/%d|-|-|-|-|-|"
                       "%s|-\n",
                       envText("MCI_BENCH_LABEL").c_str(), sessionClicks, before, atStart,
                       duringClicks, idle, atEnd, quanta.c_str());

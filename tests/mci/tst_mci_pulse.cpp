@@ -46,6 +46,7 @@ private slots:
     void programEndsWhilePlaying();
     void desktopOutputFitsTheServer_data();
     void desktopOutputFitsTheServer();
+    void desktopOutputCountsStarts();
 
 private:
     mci::Session makeSession() {
@@ -112,6 +113,7 @@ void PulseTest::init() {
 }
 
 void PulseTest::cleanup() {
+    qunsetenv("ORVANE_AUDIO_OUTPUT");
     server_.reset();
     serverFolder_.reset();
 }
@@ -316,6 +318,31 @@ void PulseTest::desktopOutputFitsTheServer() {
     const mci::OutputKind kind = mci::detectDesktopOutput();
     qunsetenv("ORVANE_AUDIO_OUTPUT");
     QCOMPARE(kind == mci::OutputKind::PipeWire, pipewire);
+}
+
+// The session's count of where new sounds landed (read by the trace and the bench) is the
+// chosen output's own count, through the output that picks one for the desktop.
+void PulseTest::desktopOutputCountsStarts() {
+    QVERIFY(startServer());
+    // The libpulse output on either server: the native PipeWire stream keeps no such count.
+    qputenv("ORVANE_AUDIO_OUTPUT", "pulse");
+    mci::Session session(mci::makeDesktopOutput(), [this] { return driveC_; });
+    MonitorCapture capture(server_->address());
+    QVERIFY(capture.start());
+    // A play made while the output still connects may be dropped: played again until heard.
+    bool heard = false;
+    for (const QDeadlineTimer deadline(10000); !heard && !deadline.hasExpired();) {
+        QCOMPARE(session.execute(playLongTone), mci::Ok);
+        const QDeadlineTimer again(2000);
+        while (!(heard = capture.heard(1000)) && !again.hasExpired()) {
+        }
+    }
+    QVERIFY(heard);
+    // A start while the long tone plays is rewritten ahead of the play point (PulseAudio) or
+    // waits behind the buffer (the pulse layer, which takes no rewrites): counted either way.
+    QCOMPARE(session.execute(playTone), mci::Ok);
+    QTRY_VERIFY_WITH_TIMEOUT(session.startCounts().rewritten + session.startCounts().waited > 0,
+                             5000);
 }
 
 QTEST_GUILESS_MAIN(PulseTest)

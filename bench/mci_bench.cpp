@@ -179,7 +179,8 @@ struct Result {
 
 mci::StartCounts startsSince(const mci::StartCounts& before) {
     const mci::StartCounts now = mci::outputStartCounts();
-    return {now.rewritten - before.rewritten, now.lost - before.lost, now.waited - before.waited};
+    return {now.known, now.rewritten - before.rewritten, now.lost - before.lost,
+            now.waited - before.waited};
 }
 
 // A dropout: a 1 ms window inside the tone whose level falls well below the tone's.
@@ -345,8 +346,8 @@ std::string damageKinds(const ClickDamage& seen) {
 
 // The engine's own count of where its output placed a row's sounds, or "-" where it keeps
 // none (a native PipeWire stream mixes a new sound into its next cycle: nothing to rewrite).
-std::string countOf(const Result& r, const std::string& outputKind, std::uint64_t count) {
-    return r.counted && outputKind != "native" ? std::to_string(count) : "-";
+std::string countOf(const Result& r, std::uint64_t count) {
+    return r.counted && r.starts.known ? std::to_string(count) : "-";
 }
 
 // The p95 against the floor the row is held against, or "-" for a floor row or without one.
@@ -384,9 +385,9 @@ void printSoundChecks(const Result (&results)[players], int firstRow, bool withP
             kinds = (kinds == "-" ? "" : kinds + ",") + "silent";
         const std::string damaged = std::to_string(r.damaged + r.missing) + " " + kinds;
         const std::string output = engine ? outputKind : "-";
-        const std::string rewritten = countOf(r, outputKind, r.starts.rewritten);
-        const std::string lost = countOf(r, outputKind, r.starts.lost);
-        const std::string waited = countOf(r, outputKind, r.starts.waited);
+        const std::string rewritten = countOf(r, r.starts.rewritten);
+        const std::string lost = countOf(r, r.starts.lost);
+        const std::string waited = countOf(r, r.starts.waited);
         std::string against = againstFloor(r, Player(i), floors, true);
         if (against != "-" && floors.fromFile[std::size_t(floorOf(Player(i)))])
             against += " (kept)";

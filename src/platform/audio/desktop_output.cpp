@@ -157,6 +157,10 @@ public:
             chosen_->wake();
     }
 
+    StartCounts startCounts() const override {
+        return chosen_ ? chosen_->startCounts() : StartCounts{};
+    }
+
 private:
     std::future<OutputKind> kind_;
     std::unique_ptr<AudioOutput> chosen_;

@@ -157,10 +157,6 @@ public:
             chosen_->wake();
     }
 
-    StartCounts startCounts() const override {
-        return chosen_ ? chosen_->startCounts() : StartCounts{};
-    }
-
 private:
     std::future<OutputKind> kind_;
     std::unique_ptr<AudioOutput> chosen_;

@@ -24,8 +24,9 @@ constexpr std::size_t targetFrames = 100 * framesPerMs;
 // Where new sounds would wait behind the buffer, a shorter one: a compromise with dropouts.
 constexpr std::size_t shortTargetFrames = 20 * framesPerMs;
 // A rewrite starts this far ahead of the point the server is playing, to cover the time
-// the write takes to get there and the error of that point. With 3 ms, 6 starts in 600 on a
-// busy machine landed up to 1.5 ms behind the play point by the server's own answer.
+// the write takes to get there and the error of that point. With the play point carried
+// forward over stale answers (see playFrameNow()), 3 ms lost 2 starts in 950 under two
+// CPU-bound jobs, both where the server took 4 and 8 ms to take in the write.
 constexpr std::int64_t rewriteMarginFrames = 3 * framesPerMs;
 // How long a play point the server has shown is trusted over a later answer that puts it
 // behind: short enough that a sink clock a little slower than ours does not add up.

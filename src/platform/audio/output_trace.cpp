@@ -20,6 +20,8 @@ const char* nameOf(OutputTrace::Event event) {
         return "timing?";
     case OutputTrace::Event::TimingAnswer:
         return "timing";
+    case OutputTrace::Event::TimingParts:
+        return "sink/age";
     case OutputTrace::Event::Rewrite:
         return "rewrite";
     case OutputTrace::Event::Placement:

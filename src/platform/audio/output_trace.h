@@ -16,6 +16,7 @@ public:
         Written,      // a: frames appended, b: starts they placed (behind the buffer)
         TimingAsked,  // where is the server playing?
         TimingAnswer, // a: frames from the heard point to our end, b: round trip in frames
+        TimingParts,  // a: the sink latency in µs, b: frames the answer is behind the best point
         Rewrite,      // a: frames wanted back, b: frames the mixer stepped back
         Placement,    // a: rewrite start less the server's play point in frames, b: starts
         Underflow,    //

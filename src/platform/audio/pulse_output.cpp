@@ -24,9 +24,13 @@ constexpr std::size_t targetFrames = 100 * framesPerMs;
 // Where new sounds would wait behind the buffer, a shorter one: a compromise with dropouts.
 constexpr std::size_t shortTargetFrames = 20 * framesPerMs;
 // A rewrite starts this far ahead of the point the server is playing, to cover the time
-// the write takes to get there and the error of that point. With 3 ms, 6 starts in 600 on a
-// busy machine landed up to 1.5 ms behind the play point by the server's own answer.
-constexpr std::int64_t rewriteMarginFrames = 5 * framesPerMs;
+// the write takes to get there and the error of that point. With the play point carried
+// forward over stale answers (see playFrameNow()), 3 ms lost 2 starts in 950 under two
+// CPU-bound jobs, both where the server took 4 and 8 ms to take in the write.
+constexpr std::int64_t rewriteMarginFrames = 3 * framesPerMs;
+// How long a play point the server has shown is trusted over a later answer that puts it
+// behind: short enough that a sink clock a little slower than ours does not add up.
+constexpr std::int64_t playPointTrustNs = 1000 * 1000000LL;
 // Silence after the last voice before the stream is corked: well past the buffered tail.
 constexpr std::size_t idleFrames = 100 * framesPerMs;
 static_assert(targetFrames * 6 / 5 < Mixer::historyFrames,
@@ -70,6 +74,18 @@ void fireIn(pa_mainloop_api* api, pa_time_event* event, int ms) {
     timeval when{};
     pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(ms) * 1000);
     api->time_restart(event, &when);
+}
+
+std::int64_t framesIn(std::int64_t ns) {
+    return ns * std::int64_t(framesPerMs) / 1000000;
+}
+
+// The frame the server's answer says it plays now: where it played when it
+// answered, carried forward by the answer's age.
+std::int64_t answeredPlayFrame(const pa_timing_info& timing) {
+    const auto inSink = std::int64_t(timing.sink_usec * framesPerMs / 1000);
+    const auto ageNs = std::int64_t(pa_timeval_age(&timing.timestamp)) * 1000;
+    return timing.read_index / std::int64_t(frameBytes) - inSink + framesIn(ageNs);
 }
 
 void drop(pa_operation* operation) {
@@ -369,19 +385,35 @@ void PulseOutput::onTiming(pa_stream* stream, int success, void* self) {
     const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
     if (timing && !output->corked_ && !timing->read_index_corrupt && !timing->write_index_corrupt) {
         // Frames between the point being heard now and the end of what we wrote.
-        const auto queued = (timing->write_index - timing->read_index) / std::int64_t(frameBytes);
-        const auto inSink = std::int64_t(timing->sink_usec * framesPerMs / 1000);
-        const auto since = std::int64_t(pa_timeval_age(&timing->timestamp) * framesPerMs / 1000);
-        // Only the answer's age counts, not the question's way there: a server that was slow
-        // to answer (busy, or its thread not run for a while) has caught up by the time it
-        // answers and takes the rewrite at once, so adding that delay again would place the
-        // sound as much later (a 15 ms hiccup made a 30 ms late click).
-        output->trace_.note(OutputTrace::Event::TimingAnswer, queued + inSink - since,
+        const std::int64_t ahead =
+            timing->write_index / std::int64_t(frameBytes) - output->playFrameNow(*timing);
+        output->trace_.note(OutputTrace::Event::TimingAnswer, ahead,
                             (nowNs() - output->timingAskedAt_) * std::int64_t(framesPerMs) /
                                 1000000);
-        output->rewriteAhead(queued + inSink - since);
+        output->rewriteAhead(ahead);
     }
     output->writeFrames(pa_stream_writable_size(stream));
+}
+
+// Where the server plays now, in stream frames. An answer tells where it played when it
+// answered; only the answer's age is added, not the question's way there (a server slow to
+// answer has caught up by the time it does). But a sink whose thread was not run for a while
+// answers with the point it had reached, then catches up at once to where the time says it
+// plays: such an answer is stale by the whole stall, and a rewrite placed by it was played
+// over before it arrived (36 ms round trips put starts 20 ms behind). A sink plays at its
+// rate, so the best point shown in the last second, carried forward by the steady clock,
+// says where it plays; the later of the two counts.
+std::int64_t PulseOutput::playFrameNow(const pa_timing_info& timing) {
+    const std::int64_t now = nowNs();
+    const std::int64_t answered = answeredPlayFrame(timing);
+    const std::int64_t atZero = answered - framesIn(now);
+    if (playFrameAt_ == 0 || now - playFrameAt_ > playPointTrustNs || atZero >= playFrameAtZero_) {
+        playFrameAtZero_ = atZero;
+        playFrameAt_ = now;
+    }
+    trace_.note(OutputTrace::Event::TimingParts, std::int64_t(timing.sink_usec),
+                playFrameAtZero_ - atZero);
+    return playFrameAtZero_ + framesIn(now);
 }
 
 // Renders again, with the waiting starts, everything from just ahead of the point being
@@ -449,9 +481,11 @@ void PulseOutput::onPlacementAnswer(pa_stream* stream, int success, void* self) 
     const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
     if (!timing || timing->read_index_corrupt)
         return;
+    // By the answer's own point, as it was when the server answered (the rewrite had arrived).
     const auto inSink = std::int64_t(timing->sink_usec * framesPerMs / 1000);
     const std::int64_t playFrame = timing->read_index / std::int64_t(frameBytes) - inSink;
     const std::int64_t lead = placement.startIndex / std::int64_t(frameBytes) - playFrame;
+    output->playFrameNow(*timing); // a point the next rewrite may need
     output->trace_.note(OutputTrace::Event::Placement, lead, std::int64_t(placement.starts));
     if (lead < 0)
         output->lostStarts_ += placement.starts;
@@ -506,6 +540,7 @@ void PulseOutput::writeFrames(std::size_t bytes, bool streamStarting) {
 
 void PulseOutput::setCorked(bool corked) {
     if (!corked && corked_) {
+        playFrameAt_ = 0;      // the play point starts again from the fresh frames
         lastAnswer_ = nowNs(); // the server has until connectGraceMs from now to ask
         fireIn(pa_threaded_mainloop_get_api(loop_), quietCheckEvent_, quietCheckMs);
     }

@@ -16,6 +16,7 @@
 struct pa_context;
 struct pa_server_info;
 struct pa_stream;
+struct pa_timing_info;
 struct pa_threaded_mainloop;
 
 namespace mci {
@@ -69,6 +70,7 @@ private:
     // is just starting.
     void writeFrames(std::size_t bytes, bool streamStarting = false);
     void checkPlacement(std::int64_t startIndex, std::uint64_t starts);
+    std::int64_t playFrameNow(const pa_timing_info& timing);
     void setCorked(bool corked);
     void corkWhenIdle();
     std::int16_t checkServerAnswers();
@@ -106,6 +108,10 @@ private:
     std::atomic<bool> corked_{true}; // read by open() too
     bool canRewrite_ = false;
     bool timingPending_ = false;
+    // The best play point the server has shown in this stretch of playing, as the frame it
+    // played at steady time zero (see playFrameNow()); 0 in playFrameAt_ when there is none.
+    std::int64_t playFrameAtZero_ = 0;
+    std::int64_t playFrameAt_ = 0;
     std::int64_t timingAskedAt_ = 0;
     bool priorityTried_ = false;
     bool realtime_ = false;

@@ -219,8 +219,8 @@ void PipeWireOutput::lost() {
 }
 
 void PipeWireOutput::wake() {
-    // Pairs with releaseStream(): either it sees the waiting start, or this sees the stream
-    // gone and asks for a new one.
+    // Pairs with checkSilence(): either it sees the waiting start, or this sees the stream
+    // stopped and asks for it to be set going again.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!streamUp_.load() && loopRunning_)
         pw_loop_signal_event(pw_thread_loop_get_loop(loop_), wakeEvent_);
@@ -278,6 +278,7 @@ void PipeWireOutput::activate() {
     markRunning();
 }
 
+// The graph runs the stream from now on, until the silence check lets it go.
 void PipeWireOutput::markRunning() {
     longSilence_ = false;
     streamUp_ = true;

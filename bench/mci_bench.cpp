@@ -12,6 +12,8 @@
 //                                  the file as our decoder brings it to 48 kHz against a
 //                                  reference render of it at 48 kHz (e.g. `sox file -r 48000
 //                                  -b 16 reference.wav`): SNR in dB after aligning the two
+//   mci_bench first <runs>          the first click of a fresh engine, 2 s after it was
+//                                  prepared, against its second click
 //   mci_bench neighbour <seconds> <player...>
 //                                  another client plays a 1 kHz sine (the player, given the
 //                                  sine's file after its arguments) while a child process
@@ -721,6 +723,73 @@ int resample(const fs::path& file, const fs::path& referenceFile) {
     return 0;
 }
 
+// The child's side of first(): a fresh engine, prepared as the program does once its window
+// is up, left alone for a while, then two clicks; writes their times to timesFile.
+int firstClickSession(const fs::path& timesFile) {
+    mci::prepare("c:\\brivo-fx");
+    std::this_thread::sleep_for(2s);
+    std::ofstream times(timesFile);
+    for (int i = 0; i < 2; ++i) {
+        times << Clock::now().time_since_epoch().count() << std::endl;
+        mciExecute(playCommand);
+        std::this_thread::sleep_for(500ms);
+    }
+    return 0;
+}
+
+// The first click of a fresh engine against its second: runs firstClickSession() in a new
+// process each time and finds both clicks' onsets at the monitor.
+int first(int runs) {
+    const fs::path driveC = makeDriveC();
+    const fs::path timesFile = driveC / "clicks";
+    SinkMonitor monitor;
+    const std::string source = envText("MCI_BENCH_MONITOR");
+    if (!monitor.start(source.empty() ? "null.monitor" : source)) {
+        std::fprintf(stderr, "mci_bench: cannot record the monitor\n");
+        return 1;
+    }
+    std::vector<std::pair<Clock::time_point, int>> clicks;
+    for (int run = 0; run < runs; ++run) {
+        char* childArgv[] = {const_cast<char*>("mci_bench"), const_cast<char*>("first-session"),
+                             const_cast<char*>(timesFile.c_str()), nullptr};
+        pid_t child = 0;
+        posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArgv, environ);
+        waitpid(child, nullptr, 0);
+        std::ifstream times(timesFile);
+        int index = 0;
+        for (Clock::rep ticks; times >> ticks;)
+            clicks.emplace_back(Clock::time_point(Clock::duration(ticks)), index++);
+        std::this_thread::sleep_for(300ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    monitor.stop();
+    std::vector<double> ms[2];
+    int missing = 0;
+    const std::vector<float>& samples = monitor.samples();
+    for (const auto& [time, index] : clicks) {
+        const std::size_t from = monitor.framesBy(time);
+        const std::size_t to = std::min(samples.size(), from + SinkMonitor::rate / 2);
+        std::size_t onset = from;
+        while (onset < to && std::abs(samples[onset]) < threshold)
+            ++onset;
+        if (onset == to) {
+            ++missing;
+            continue;
+        }
+        ms[std::min(index, 1)].push_back(
+            std::chrono::duration<double, std::milli>(monitor.arrivalOf(onset) - time).count());
+    }
+    const char* const names[2] = {"first click, 2 s after prepare", "second click, 500 ms later"};
+    for (int i = 0; i < 2; ++i)
+        std::printf("%-32s %4zu runs: median %6.2f ms, p95 %6.2f ms, max %6.2f ms\n", names[i],
+                    ms[i].size(), percentile(ms[i], 0.5), percentile(ms[i], 0.95),
+                    percentile(ms[i], 1));
+    if (missing)
+        std::printf("(%d clicks never sounded)\n", missing);
+    fs::remove_all(driveC);
+    return 0;
+}
+
 // The neighbour's test: our clicks are a 100 Hz tone, which the 1 kHz sine's break test lets
 // pass, so a break anywhere, even under a click, is a break in the neighbour's sound.
 constexpr double neighbourHz = 1000;
@@ -866,11 +935,15 @@ int main(int argc, char* argv[]) {
         return resample(argv[2], argv[3]);
     if (mode == "neighbour" && argc > 2)
         return neighbour(std::vector<std::string>(argv + 2, argv + argc));
+    if (mode == "first")
+        return first(argc > 2 ? std::atoi(argv[2]) : 10);
+    if (mode == "first-session" && argc > 2)
+        return firstClickSession(argv[2]);
     if (mode == "neighbour-session" && argc > 2)
         return neighbourSession(argv[2]);
     std::fprintf(stderr,
                  "usage: mci_bench latency [triggers [program drive_c]] | running [triggers] | "
                  "idle | calls <drive c folder> | resample <file> <48 kHz reference> | "
-                 "neighbour <player command>\n");
+                 "first [runs] | neighbour <player command>\n");
     return 2;
 }

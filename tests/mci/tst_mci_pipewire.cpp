@@ -9,6 +9,9 @@
 #include <cmath>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -43,6 +46,7 @@ private slots:
     void overlappingSoundsMix();
     void noDaemonMeansNoDeviceUntilItStarts();
     void daemonKilledMidPlayThenRestarted();
+    void streamIsLinkedBeforeTheFirstPlay();
     void streamStaysUpThroughUseAndIsLetGoAfterSilence();
     void streamIntroducesItself();
     void desktopWithoutPulseServerTakesPipeWireWithASink();
@@ -66,6 +70,13 @@ private:
         const QByteArray inputs = session_->tool("pactl", {"list", "sink-inputs"});
         return inputs.contains("Orvane Sound Modual") ? inputs : QByteArray();
     }
+
+    struct Node {
+        QString state; // as the daemon reports it; empty when there is no such node
+        int links = 0;
+    };
+    // Our stream's node in the graph: whether the graph runs it, and its links to the sink.
+    Node ourNode() const;
 
     QTemporaryDir root_;
     fs::path driveC_;
@@ -116,6 +127,25 @@ bool PipeWireTest::heardAfter(mci::Session& session, const char* command) {
     return false;
 }
 
+PipeWireTest::Node PipeWireTest::ourNode() const {
+    const QJsonArray objects = QJsonDocument::fromJson(session_->tool("pw-dump", {})).array();
+    Node node;
+    int id = -1;
+    for (const QJsonValue& object : objects) {
+        const QJsonObject info = object[QStringLiteral("info")].toObject();
+        if (info[QStringLiteral("props")][QStringLiteral("node.name")].toString() ==
+            QStringLiteral("orvane-sound-modual")) {
+            id = object[QStringLiteral("id")].toInt();
+            node.state = info[QStringLiteral("state")].toString();
+        }
+    }
+    for (const QJsonValue& object : objects)
+        if (id >= 0 && object[QStringLiteral("type")].toString().endsWith(QStringLiteral("Link")) &&
+            object[QStringLiteral("info")][QStringLiteral("output-node-id")].toInt() == id)
+            ++node.links;
+    return node;
+}
+
 void PipeWireTest::toneReachesTheSink() {
     QVERIFY(startSession());
     mci::Session session = makeSession();
@@ -164,11 +194,26 @@ void PipeWireTest::daemonKilledMidPlayThenRestarted() {
     QVERIFY(heardAfter(session, playTone));
 }
 
+// Prepared, the stream is already linked to the sink, so the first play only sets it going;
+// until then the graph does not run it.
+void PipeWireTest::streamIsLinkedBeforeTheFirstPlay() {
+    QVERIFY(startSession());
+    mci::Session session = makeSession();
+    session.prepare("c:\\brivo-fx");
+    QTRY_COMPARE_WITH_TIMEOUT(ourNode().links, 2, 8000); // one link a channel
+    QCOMPARE(output_->streamCreations(), 1u);
+    QVERIFY(!output_->streaming());
+    QVERIFY(ourNode().state != QStringLiteral("running"));
+    QVERIFY(heardAfter(session, playTone));
+    QCOMPARE(ourNode().state, QStringLiteral("running"));
+    QCOMPARE(output_->streamCreations(), 1u);
+    QCOMPARE(output_->streamStarts(), 1u);
+}
+
 void PipeWireTest::streamStaysUpThroughUseAndIsLetGoAfterSilence() {
     QVERIFY(startSession());
     mci::Session session = makeSession(testReleaseMs);
-    QVERIFY(!output_->streaming()); // nothing until the first play
-    QVERIFY(ourStream().isEmpty());
+    QVERIFY(!output_->streaming()); // the graph runs nothing of ours until the first play
     QVERIFY(heardAfter(session, playTone));
     {
         // Between clicks, after the tone has ended, the stream plays on (silence).
@@ -180,11 +225,15 @@ void PipeWireTest::streamStaysUpThroughUseAndIsLetGoAfterSilence() {
     }
     QVERIFY(heardAfter(session, playTone));
     QCOMPARE(output_->streamStarts(), 1u);
-    // After the long silence it is gone from the graph, and the next play brings it back.
-    QTRY_VERIFY_WITH_TIMEOUT(ourStream().isEmpty(), testReleaseMs * 4);
-    QVERIFY(!output_->streaming());
+    QCOMPARE(ourNode().state, QStringLiteral("running"));
+    // After the long silence the graph no longer runs it (it stays linked), and the next
+    // play sets the same stream going again.
+    QTRY_VERIFY_WITH_TIMEOUT(!output_->streaming(), testReleaseMs * 4);
+    QTRY_VERIFY_WITH_TIMEOUT(ourNode().state != QStringLiteral("running"), 5000);
+    QCOMPARE(ourNode().links, 2);
     QVERIFY(heardAfter(session, playTone));
     QCOMPARE(output_->streamStarts(), 2u);
+    QCOMPARE(output_->streamCreations(), 1u);
 }
 
 void PipeWireTest::streamIntroducesItself() {

@@ -202,9 +202,9 @@ void PipeWireOutput::onCoreDone(void* self, std::uint32_t id, int seq) {
         return;
     output->state_ = State::Ready;
     disarm(pw_thread_loop_get_loop(output->loop_), output->retryTimer_);
+    // Created and linked now, so that the first play only has to set it going.
     FrameSource* source = output->source_.load();
-    if (source && source->startsWaiting())
-        output->startStream();
+    output->createStream(source && source->startsWaiting());
 }
 
 void PipeWireOutput::onCoreError(void* self, std::uint32_t id, int, int res, const char*) {
@@ -219,8 +219,8 @@ void PipeWireOutput::lost() {
 }
 
 void PipeWireOutput::wake() {
-    // Pairs with releaseStream(): either it sees the waiting start, or this sees the stream
-    // gone and asks for a new one.
+    // Pairs with checkSilence(): either it sees the waiting start, or this sees the stream
+    // stopped and asks for it to be set going again.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!streamUp_.load() && loopRunning_)
         pw_loop_signal_event(pw_thread_loop_get_loop(loop_), wakeEvent_);
@@ -228,12 +228,17 @@ void PipeWireOutput::wake() {
 
 void PipeWireOutput::onWake(void* self, std::uint64_t) {
     auto* output = static_cast<PipeWireOutput*>(self);
-    if (output->state_.load() == State::Ready && !output->stream_)
-        output->startStream();
+    if (output->state_.load() != State::Ready)
+        return;
+    if (!output->stream_)
+        output->createStream(true);
+    else if (!output->streamUp_.load())
+        output->activate();
 }
 
-// Loop thread. One playback stream in the mixer's format, asking for a 256-frame quantum.
-void PipeWireOutput::startStream() {
+// Loop thread. One playback stream in the mixer's format, asking for a 256-frame quantum;
+// an inactive one is linked but not run by the graph until activate().
+void PipeWireOutput::createStream(bool active) {
     pw_properties* properties = pw_properties_new(
         PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_APP_NAME,
         applicationName, PW_KEY_APP_ID, applicationId, PW_KEY_APP_ICON_NAME, applicationId,
@@ -255,21 +260,34 @@ void PipeWireOutput::startStream() {
     format.position[1] = SPA_AUDIO_CHANNEL_FR;
     const spa_pod* parameters[] = {
         spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
-    longSilence_ = false;
     const auto flags = static_cast<pw_stream_flags>(
-        PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
+        PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS |
+        (active ? 0 : PW_STREAM_FLAG_INACTIVE));
     if (pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, parameters, 1) < 0) {
         lost();
         return;
     }
+    ++streamCreations_;
+    if (active)
+        markRunning();
+}
+
+// Loop thread. Sets the linked stream going.
+void PipeWireOutput::activate() {
+    pw_stream_set_active(stream_, true);
+    markRunning();
+}
+
+// The graph runs the stream from now on, until the silence check lets it go.
+void PipeWireOutput::markRunning() {
+    longSilence_ = false;
     streamUp_ = true;
     ++streamStarts_;
     const int checkMs = std::clamp(releaseAfterMs_ / 4, 10, 1000);
     arm(pw_thread_loop_get_loop(loop_), silenceTimer_, checkMs, checkMs);
 }
 
-// Loop thread (or the producer with the loop stopped). Lets the stream go: the graph no
-// longer runs for us.
+// Loop thread (or the producer with the loop stopped). Ends the stream with its connection.
 void PipeWireOutput::releaseStream() {
     streamUp_ = false;
     if (!stream_)
@@ -294,7 +312,9 @@ void PipeWireOutput::checkSilence() {
         streamUp_ = true; // a play came in just now: keep going
         return;
     }
-    releaseStream();
+    // It stays linked, but the graph no longer runs it.
+    disarm(pw_thread_loop_get_loop(loop_), silenceTimer_);
+    pw_stream_set_active(stream_, false);
 }
 
 void PipeWireOutput::onStreamState(void* self, int, int state, const char*) {

@@ -4,9 +4,12 @@
 // real-time data thread.
 //
 // A low-latency stream sets the graph's quantum for every program on it, and starting or
-// stopping it can make their sound skip. So the stream starts at the first play, runs on
-// (rendering silence) through a stretch of use, and is let go only after a long silence;
+// stopping it can make their sound skip. So the stream is set going at the first play, runs
+// on (rendering silence) through a stretch of use, and is let go only after a long silence;
 // a program left open then costs no processor time and forces nothing on the graph.
+// The stream is created as soon as the daemon answers, inactive (linked to the sink but not
+// run by the graph), so that the first play of a stretch only has to set it going; letting
+// it go makes it inactive again.
 #include "platform/audio/audio_output.h"
 
 #include <atomic>
@@ -42,10 +45,12 @@ public:
 
     // True while the daemon answers.
     bool ready() const { return state_.load() == State::Ready; }
-    // True while our playback stream exists.
+    // True while the graph runs our playback stream.
     bool streaming() const { return streamUp_.load(); }
-    // Times a playback stream was created.
+    // Times the playback stream was set going.
     std::uint64_t streamStarts() const { return streamStarts_.load(); }
+    // Times a playback stream was created (once per connection).
+    std::uint64_t streamCreations() const { return streamCreations_.load(); }
 
 private:
     enum class State { Closed, Connecting, Ready, Failed };
@@ -56,7 +61,9 @@ private:
     void closeConnection();
     void lost();
     void retryLater();
-    void startStream();
+    void createStream(bool active);
+    void activate();
+    void markRunning();
     void releaseStream();
     void checkSilence();
     void process() noexcept;
@@ -89,6 +96,7 @@ private:
     std::atomic<std::int64_t> connectingSince_{0};
     std::atomic<bool> streamUp_{false};
     std::atomic<std::uint64_t> streamStarts_{0};
+    std::atomic<std::uint64_t> streamCreations_{0};
     // data thread: set once the mix has been silent for the release time
     std::atomic<bool> longSilence_{false};
 };

@@ -1,6 +1,7 @@
 #include "platform/audio/pipewire_output.h"
 
 #include "platform/audio/mixer.h"
+#include "platform/audio/output_support.h"
 #include "platform/audio/sound.h"
 #include "platform/audio/status.h"
 
@@ -18,8 +19,6 @@ namespace mci {
 
 namespace {
 constexpr std::uint32_t frameBytes = sizeof(float) * outputChannels;
-const char* const applicationName = "Orvane Sound Modual";
-const char* const applicationId = ORVANE_APP_ID;
 
 std::int64_t nowNs() {
     return Mixer::steadyNanoseconds();
@@ -52,19 +51,7 @@ void disarm(pw_loop* loop, spa_source* timer) {
     pw_loop_update_timer(loop, timer, &zero, &zero, false);
 }
 
-class LoopLock {
-public:
-    explicit LoopLock(pw_thread_loop* loop)
-        : loop_(loop) {
-        pw_thread_loop_lock(loop);
-    }
-    ~LoopLock() { pw_thread_loop_unlock(loop_); }
-    LoopLock(const LoopLock&) = delete;
-    LoopLock& operator=(const LoopLock&) = delete;
-
-private:
-    pw_thread_loop* loop_;
-};
+using LoopLock = ScopedLock<pw_thread_loop, pw_thread_loop_lock, pw_thread_loop_unlock>;
 } // namespace
 
 struct PipeWireOutput::Listeners {

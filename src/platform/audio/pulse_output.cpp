@@ -1,6 +1,7 @@
 #include "platform/audio/pulse_output.h"
 
 #include "platform/audio/mixer.h"
+#include "platform/audio/output_support.h"
 #include "platform/audio/sound.h"
 #include "platform/audio/status.h"
 
@@ -36,22 +37,8 @@ constexpr std::size_t idleFrames = 100 * framesPerMs;
 static_assert(targetFrames * 6 / 5 < Mixer::historyFrames,
               "the mixer can step back over all the server holds");
 
-const char* const applicationName = "Orvane Sound Modual";
-const char* const applicationId = ORVANE_APP_ID;
-
-class LoopLock {
-public:
-    explicit LoopLock(pa_threaded_mainloop* loop)
-        : loop_(loop) {
-        pa_threaded_mainloop_lock(loop);
-    }
-    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
-    LoopLock(const LoopLock&) = delete;
-    LoopLock& operator=(const LoopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* loop_;
-};
+using LoopLock =
+    ScopedLock<pa_threaded_mainloop, pa_threaded_mainloop_lock, pa_threaded_mainloop_unlock>;
 
 // Asks for a modest real-time priority for the calling thread, as audio threads do; most
 // desktop users may not have it, and then the thread stays as it is. ORVANE_NO_REALTIME=1

@@ -7,22 +7,11 @@ import os
 import re
 import signal
 import subprocess
+import sys
 import time
 
-
-class CannotStart(Exception):
-    """A part of the desktop did not come up; the walk cannot run at all."""
-
-
-def wait_until(predicate, seconds, what):
-    deadline = time.monotonic() + seconds
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise TimeoutError(f"timed out after {seconds} s waiting for {what}")
-        time.sleep(0.05)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from waiting import CannotStart, wait_until  # noqa: E402,F401
 
 
 class OrcaLog:

@@ -21,24 +21,12 @@ import time
 import warnings
 
 SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from waiting import CannotStart, wait_until  # noqa: E402
+
 # The frame window's outer rectangle as designed (8100 x 7170 twips at 15 twips a pixel).
 DESIGN_SIZE = (540, 478)
 BASE_TITLE = "Orvane Sound Modual"
-
-
-class CannotStart(Exception):
-    pass
-
-
-def wait_until(predicate, limit, what):
-    end = time.monotonic() + limit
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= end:
-            raise TimeoutError(f"no {what} within {limit} s")
-        time.sleep(0.05)
 
 
 class Rows:

@@ -141,10 +141,22 @@ def start_buses(session):
         "--address=unix:path=" + os.path.join(session.work, "bus")])
     session.env["DBUS_SESSION_BUS_ADDRESS"] = bus
     session.start("a11y", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    # Until the launcher owns its name, a client asking for the accessibility bus would have
+    # the message bus start a second launcher; the program and this check must meet on one.
+    wait_until(lambda: bus_name_owned(session.env, "org.a11y.Bus"), 30,
+               "the accessibility bus launcher on the session bus")
     session.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
     # This process asks the accessibility bus too, so it must see the same session bus.
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus
     os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+
+
+def bus_name_owned(env, name):
+    result = subprocess.run(
+        ["dbus-send", "--session", "--print-reply=literal", "--dest=org.freedesktop.DBus",
+         "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name],
+        env=env, capture_output=True, text=True, timeout=10)
+    return result.returncode == 0 and result.stdout.split() == ["boolean", "true"]
 
 
 def start_pulse(session):
@@ -321,7 +333,26 @@ class Program:
         return None
 
     def connect(self):
-        self.app = wait_until(self.application, 20, "program on the accessibility bus")
+        try:
+            self.app = wait_until(self.application, 45, "program on the accessibility bus")
+        except TimeoutError as e:
+            raise TimeoutError(f"{e}; {self.whereabouts()}") from None
+
+    def whereabouts(self):
+        """What is known of a program that never showed up: is it running, what it wrote,
+        which applications the accessibility bus lists instead."""
+        status = self.process.poll()
+        desktop = self.Atspi.get_desktop(0)
+        seen = []
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            try:
+                seen.append(f"{app.get_name()!r} (pid {app.get_process_id()})")
+            except Exception as e:
+                seen.append(f"unreadable ({e})")
+        return (f"program pid {self.pid} {'running' if status is None else f'ended with {status}'}"
+                f"; applications on the bus: {', '.join(seen) or 'none'}"
+                f"; its stderr: {self.stderr()[-1500:]!r}")
 
     def find(self, role, name=None, showing=True, within=None):
         """The first object of `role` (and `name`), depth first."""

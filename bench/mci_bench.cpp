@@ -20,7 +20,8 @@
 //                                  starts our engine, clicks, idles and ends: breaks in it
 //
 // Set by bench/run: MCI_BENCH_MONITOR (the source to record), MCI_BENCH_LOAD_TRIGGERS (clicks
-// in the rows with CPU-bound jobs), MCI_BENCH_SKIP (rows left out: floor, paplay),
+// in the rows with CPU-bound jobs), MCI_BENCH_SKIP (rows left out: floor, paplay,
+// anchor: the bare native stream on PipeWire),
 // MCI_BENCH_FLOOR_FILE (where the floors' p95 are kept for a later run that skips them),
 // MCI_BENCH_PIPEWIRE=1 (note the graph's quantum and our stream's kind), MCI_BENCH_LABEL and
 // MCI_BENCH_SUMMARY (a file that collects one line per row for the closing table).
@@ -30,6 +31,7 @@
 #include "click_damage.h"
 #include "panels/console_layout.h"
 #include "panels/panel_tables.h"
+#include "native_tone.h"
 #include "pipewire_graph.h"
 #include "platform/audio/decoder.h"
 #include "platform/mci/mci.h"
@@ -113,28 +115,36 @@ fs::path makeDriveC(int bedSeconds = 1, const fs::path& programDriveC = {}) {
 }
 
 // In the running rows the floor's clicks take turns with the engine's, so that each engine
-// row is held against the floor under the same load.
+// row is held against the floor under the same load; on PipeWire a bare native stream's
+// clicks (the graph's own limit for a native client) take turns with them too.
 enum Player {
     sampleCache,
     paplayer,
     engineIdle,
     programClick,
     floorBusy,
+    anchorBusy,
     engineBusy,
     floorLoaded,
+    anchorLoaded,
     engineLoaded,
     players
 };
 const char* const playerNames[players] = {
-    "server sample cache (floor)", "paplay per click",           "engine, output idle",
-    "click on the program (Xvfb)", "floor, another sound plays", "engine, another sound plays",
-    "floor, same + 2 CPU jobs",    "engine, same + 2 CPU jobs"};
+    "server sample cache (floor)",  "paplay per click",
+    "engine, output idle",          "click on the program (Xvfb)",
+    "floor, another sound plays",   "bare native 256 stream",
+    "engine, another sound plays",  "floor, same + 2 CPU jobs",
+    "bare native, + 2 CPU jobs",    "engine, same + 2 CPU jobs"};
 bool isFloor(Player player) {
     return player == sampleCache || player == floorBusy || player == floorLoaded;
 }
 // The floor a row is held against.
 Player floorOf(Player player) {
     return player == engineBusy ? floorBusy : player == engineLoaded ? floorLoaded : sampleCache;
+}
+Player anchorOf(Player player) {
+    return player == engineBusy ? anchorBusy : anchorLoaded;
 }
 // A click later than this is late, whatever the percentiles say.
 constexpr double lateMs = 15;
@@ -419,8 +429,10 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
     const int loadTriggers = envInt("MCI_BENCH_LOAD_TRIGGERS", triggers);
     const std::string skip = envText("MCI_BENCH_SKIP");
     const bool floorWanted = skip.find("floor") == std::string::npos;
-    // The bed outlasts the running rows, the floor's clicks and the engine's.
-    const int seconds = (triggers + loadTriggers) * (floorWanted ? 2 : 1) * 300 / 1000 + 5;
+    const bool anchorWanted = onPipeWire() && skip.find("anchor") == std::string::npos;
+    // The bed outlasts the running rows: the engine's clicks, the floor's and the anchor's.
+    const int playersTakingTurns = 1 + int(floorWanted) + int(anchorWanted);
+    const int seconds = (triggers + loadTriggers) * playersTakingTurns * 300 / 1000 + 5;
     const fs::path driveC = makeDriveC(seconds, programDriveC);
     ProgramOnX onX;
     if (!program.empty() && !onX.start(program)) {
@@ -483,6 +495,8 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
     for (int tries = 0; tries < 50 && mciExecute(bedCommand) != mci::Ok; ++tries)
         std::this_thread::sleep_for(100ms);
     std::this_thread::sleep_for(100ms); // the bed's own start placed before the count begins
+    NativeTone anchor(tone(0.5f, toneFrames));
+    const bool anchorOn = anchorWanted && anchor.start();
     std::vector<pid_t> jobs;
     for (Player player : {engineBusy, engineLoaded}) {
         if (player == engineLoaded)
@@ -492,12 +506,19 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
             quantum.start();
         const mci::StartCounts before = mci::outputStartCounts();
         const int clicks = player == engineLoaded ? loadTriggers : triggers;
-        for (int i = 0; i < clicks * (floor ? 2 : 1); ++i) {
+        std::vector<Player> turns = {player};
+        if (floor)
+            turns.push_back(floorOf(player));
+        if (anchorOn)
+            turns.push_back(anchorOf(player));
+        for (std::size_t i = 0; i < std::size_t(clicks) * turns.size(); ++i) {
             sleepRandom(random, 200, 300);
-            const Player now = floor && i % 2 == 1 ? floorOf(player) : player;
+            const Player now = turns[i % turns.size()];
             done.push_back({Clock::now(), now});
             if (now == player)
                 mciExecute(playCommand);
+            else if (now == anchorOf(player))
+                anchor.play();
             else
                 monitor.playSample("bench-tone");
         }
@@ -505,7 +526,8 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
         results[player].counted = true;
         results[player].starts = startsSince(before);
         if (onPipeWire())
-            results[player].quantum = results[floorOf(player)].quantum = quantum.stop();
+            results[player].quantum = results[floorOf(player)].quantum =
+                results[anchorOf(player)].quantum = quantum.stop();
     }
     const std::string outputKind = onPipeWire() ? streamKindOf(getpid()) : "libpulse";
     std::this_thread::sleep_for(200ms);

@@ -29,9 +29,9 @@
 // click with its trigger on the steady clock, the clock of the output's trace
 // (ORVANE_OUTPUT_TRACE).
 #include "click_damage.h"
+#include "native_tone.h"
 #include "panels/console_layout.h"
 #include "panels/panel_tables.h"
-#include "native_tone.h"
 #include "pipewire_graph.h"
 #include "platform/audio/decoder.h"
 #include "platform/mci/mci.h"
@@ -131,11 +131,10 @@ enum Player {
     players
 };
 const char* const playerNames[players] = {
-    "server sample cache (floor)",  "paplay per click",
-    "engine, output idle",          "click on the program (Xvfb)",
-    "floor, another sound plays",   "bare native 256 stream",
-    "engine, another sound plays",  "floor, same + 2 CPU jobs",
-    "bare native, + 2 CPU jobs",    "engine, same + 2 CPU jobs"};
+    "server sample cache (floor)", "paplay per click",           "engine, output idle",
+    "click on the program (Xvfb)", "floor, another sound plays", "bare native 256 stream",
+    "engine, another sound plays", "floor, same + 2 CPU jobs",   "bare native, + 2 CPU jobs",
+    "engine, same + 2 CPU jobs"};
 bool isFloor(Player player) {
     return player == sampleCache || player == floorBusy || player == floorLoaded;
 }

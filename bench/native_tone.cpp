@@ -76,12 +76,11 @@ bool NativeTone::start() {
         format.position[1] = SPA_AUDIO_CHANNEL_FR;
         const spa_pod* parameters[] = {
             spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
-        connected =
-            pw_stream_connect(g.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
-                              static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
-                                                           PW_STREAM_FLAG_MAP_BUFFERS |
-                                                           PW_STREAM_FLAG_RT_PROCESS),
-                              parameters, 1) == 0;
+        connected = pw_stream_connect(g.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+                                      static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
+                                                                   PW_STREAM_FLAG_MAP_BUFFERS |
+                                                                   PW_STREAM_FLAG_RT_PROCESS),
+                                      parameters, 1) == 0;
     }
     pw_thread_loop_unlock(g.loop);
     return connected;

@@ -46,6 +46,8 @@ private slots:
     void overlappingSoundsMix();
     void noDaemonMeansNoDeviceUntilItStarts();
     void daemonKilledMidPlayThenRestarted();
+    void stoppedDaemonMeansNoDeviceUntilItRunsUsAgain_data();
+    void stoppedDaemonMeansNoDeviceUntilItRunsUsAgain();
     void streamIsLinkedBeforeTheFirstPlay();
     void streamStaysUpThroughUseAndIsLetGoAfterSilence();
     void streamIntroducesItself();
@@ -192,6 +194,39 @@ void PipeWireTest::daemonKilledMidPlayThenRestarted() {
     QTRY_VERIFY_WITH_TIMEOUT(capture.heardTogether(1500, 1500), 8000);
     QVERIFY(!capture.heardTogether(1000, 1000));
     QVERIFY(heardAfter(session, playTone));
+}
+
+void PipeWireTest::stoppedDaemonMeansNoDeviceUntilItRunsUsAgain_data() {
+    QTest::addColumn<bool>("whilePlaying");
+    QTest::newRow("stopped while the stream waits, linked") << false;
+    QTest::newRow("stopped while the stream plays") << true;
+}
+
+// A stopped daemon keeps its socket open and answers nothing: plays would only wait. For a
+// short while they are taken; then the output says it has no device, until the graph runs
+// the stream again.
+void PipeWireTest::stoppedDaemonMeansNoDeviceUntilItRunsUsAgain() {
+    QFETCH(bool, whilePlaying);
+    QVERIFY(startSession());
+    mci::Session session = makeSession();
+    if (whilePlaying) {
+        QVERIFY(heardAfter(session, playLongTone));
+    } else {
+        session.prepare("c:\\brivo-fx");
+        QTRY_COMPARE_WITH_TIMEOUT(ourNode().links, 2, 8000);
+        QVERIFY(!output_->streaming());
+    }
+    session_->pause();
+    QTRY_COMPARE_WITH_TIMEOUT(session.execute(playTone), std::int16_t(mci::NoAudioDevice), 5000);
+    QCOMPARE(session.execute(playTone), std::int16_t(mci::NoAudioDevice));
+    QVERIFY(output_->ready()); // still connected: only the graph has stopped
+    session_->resume();
+    QTRY_COMPARE_WITH_TIMEOUT(session.execute(playTone), std::int16_t(mci::Ok), 5000);
+    // A tone of its own, as the long one may still be playing.
+    MonitorCapture capture(session_->address());
+    QVERIFY(capture.start());
+    QCOMPARE(session.execute(playOtherTone), std::int16_t(mci::Ok));
+    QTRY_VERIFY_WITH_TIMEOUT(capture.heardTogether(1500, 1500), 8000);
 }
 
 // Prepared, the stream is already linked to the sink, so the first play only sets it going;

@@ -128,7 +128,7 @@ void PipeWireOutput::freeLoop() {
 
 std::int16_t PipeWireOutput::open(FrameSource& source) {
     if (state_.load() == State::Ready)
-        return Ok;
+        return graphRunsUs() ? Ok : NoAudioDevice;
     if (!startLoop())
         return NoAudioDevice;
     const LoopLock lock(loop_);
@@ -137,9 +137,15 @@ std::int16_t PipeWireOutput::open(FrameSource& source) {
     if (state == State::Closed || state == State::Failed)
         connect();
     if (state_.load() == State::Ready)
-        return Ok;
+        return graphRunsUs() ? Ok : NoAudioDevice;
     const bool young = nowNs() - connectingSince_.load() < std::int64_t(connectGraceMs) * 1000000;
     return state_.load() == State::Connecting && young ? Ok : NoAudioDevice;
+}
+
+// A stream that is not running waits to be set going; a running one must be run by the graph.
+bool PipeWireOutput::graphRunsUs() const {
+    return !streamUp_.load() ||
+           nowNs() - lastCycle_.load() < std::int64_t(connectGraceMs) * 1000000;
 }
 
 // Loop locked. Starts a fresh connection; the retry timer tries again if it does not come up.
@@ -267,6 +273,7 @@ void PipeWireOutput::activate() {
 
 // The graph runs the stream from now on, until the silence check lets it go.
 void PipeWireOutput::markRunning() {
+    lastCycle_ = nowNs(); // the graph has connectGraceMs from now to run it
     longSilence_ = false;
     streamUp_ = true;
     ++streamStarts_;
@@ -315,6 +322,7 @@ void PipeWireOutput::onProcess(void* self) {
 
 // Data thread, real time: no locks, no allocation, no logging.
 void PipeWireOutput::process() noexcept {
+    lastCycle_.store(nowNs(), std::memory_order_relaxed);
     pw_buffer* buffer = pw_stream_dequeue_buffer(stream_);
     if (!buffer)
         return;

@@ -28,7 +28,8 @@ class PipeWireOutput final : public AudioOutput {
 public:
     static constexpr int defaultReleaseAfterMs = 60'000;
     // A connection that has not come up within connectGraceMs reports NoAudioDevice; it keeps
-    // trying in the background every retryMs, as does a lost one.
+    // trying in the background every retryMs, as does a lost one. So does a running stream
+    // the graph has not run for that long (a stopped or hung daemon would only hold its plays).
     static constexpr int connectGraceMs = 300;
     static constexpr int retryMs = 1000;
     // The stream's quantum: 256 frames at 48 kHz (5.3 ms).
@@ -64,6 +65,7 @@ private:
     void createStream(bool active);
     void activate();
     void markRunning();
+    bool graphRunsUs() const;
     void releaseStream();
     void checkSilence();
     void process() noexcept;
@@ -95,6 +97,8 @@ private:
     std::atomic<State> state_{State::Closed};
     std::atomic<std::int64_t> connectingSince_{0};
     std::atomic<bool> streamUp_{false};
+    // When the graph last ran the stream (or it was set going), on the steady clock.
+    std::atomic<std::int64_t> lastCycle_{0};
     std::atomic<std::uint64_t> streamStarts_{0};
     std::atomic<std::uint64_t> streamCreations_{0};
     // data thread: set once the mix has been silent for the release time

@@ -211,6 +211,35 @@ bool hasDropout(const std::vector<float>& samples, std::size_t onset) {
     return false;
 }
 
+constexpr std::size_t noOnset = std::size_t(-1);
+
+// The first loud sample at or after frame from, within frames; noOnset when there is none.
+std::size_t onsetWithin(const std::vector<float>& samples, std::size_t from, std::size_t frames) {
+    const std::size_t to = std::min(samples.size(), from + frames);
+    for (std::size_t i = from; i < to; ++i)
+        if (std::abs(samples[i]) >= threshold)
+            return i;
+    return noOnset;
+}
+
+// Runs a session of clicks in a child process (mci_bench <mode> <times file>) and waits for it
+// to end; the child writes its clicks' times to timesFile.
+void runSessionChild(const char* mode, const fs::path& timesFile) {
+    char* childArgv[] = {const_cast<char*>("mci_bench"), const_cast<char*>(mode),
+                         const_cast<char*>(timesFile.c_str()), nullptr};
+    pid_t child = 0;
+    posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArgv, environ);
+    waitpid(child, nullptr, 0);
+}
+
+std::vector<Clock::time_point> clickTimes(const fs::path& timesFile) {
+    std::vector<Clock::time_point> times;
+    std::ifstream in(timesFile);
+    for (Clock::rep ticks; in >> ticks;)
+        times.emplace_back(Clock::duration(ticks));
+    return times;
+}
+
 int envInt(const char* name, int fallback) {
     const char* value = std::getenv(name);
     return value && *value ? std::atoi(value) : fallback;
@@ -556,12 +585,9 @@ int latency(int triggers, bool onlyEngineRunning, const std::string& program = {
     const std::vector<float>& samples = monitor.samples();
     for (const Trigger& trigger : done) {
         Result& result = results[trigger.player];
-        const std::size_t from = monitor.framesBy(trigger.time);
-        const std::size_t to = std::min(samples.size(), from + SinkMonitor::rate / 4);
-        std::size_t onset = from;
-        while (onset < to && std::abs(samples[onset]) < threshold)
-            ++onset;
-        if (onset == to || onset + toneFrames > samples.size()) {
+        const std::size_t onset =
+            onsetWithin(samples, monitor.framesBy(trigger.time), SinkMonitor::rate / 4);
+        if (onset == noOnset || onset + toneFrames > samples.size()) {
             ++result.missing;
             continue;
         }
@@ -771,15 +797,10 @@ int first(int runs) {
     }
     std::vector<std::pair<Clock::time_point, int>> clicks;
     for (int run = 0; run < runs; ++run) {
-        char* childArgv[] = {const_cast<char*>("mci_bench"), const_cast<char*>("first-session"),
-                             const_cast<char*>(timesFile.c_str()), nullptr};
-        pid_t child = 0;
-        posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArgv, environ);
-        waitpid(child, nullptr, 0);
-        std::ifstream times(timesFile);
+        runSessionChild("first-session", timesFile);
         int index = 0;
-        for (Clock::rep ticks; times >> ticks;)
-            clicks.emplace_back(Clock::time_point(Clock::duration(ticks)), index++);
+        for (Clock::time_point time : clickTimes(timesFile))
+            clicks.emplace_back(time, index++);
         std::this_thread::sleep_for(300ms);
     }
     std::this_thread::sleep_for(300ms);
@@ -788,12 +809,9 @@ int first(int runs) {
     int missing = 0;
     const std::vector<float>& samples = monitor.samples();
     for (const auto& [time, index] : clicks) {
-        const std::size_t from = monitor.framesBy(time);
-        const std::size_t to = std::min(samples.size(), from + SinkMonitor::rate / 2);
-        std::size_t onset = from;
-        while (onset < to && std::abs(samples[onset]) < threshold)
-            ++onset;
-        if (onset == to) {
+        const std::size_t onset =
+            onsetWithin(samples, monitor.framesBy(time), SinkMonitor::rate / 2);
+        if (onset == noOnset) {
             ++missing;
             continue;
         }
@@ -870,11 +888,7 @@ int neighbour(std::vector<std::string> player) {
     const std::size_t from = monitor.framesBy(Clock::now());
     std::this_thread::sleep_for(baseline);
     const std::size_t childFrom = monitor.framesBy(Clock::now());
-    char* childArgv[] = {const_cast<char*>("mci_bench"), const_cast<char*>("neighbour-session"),
-                         const_cast<char*>(timesFile.c_str()), nullptr};
-    pid_t child = 0;
-    posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArgv, environ);
-    waitpid(child, nullptr, 0);
+    runSessionChild("neighbour-session", timesFile);
     const std::size_t ended = monitor.framesBy(Clock::now());
     std::this_thread::sleep_for(2s);
     const std::size_t to = monitor.framesBy(Clock::now() - 200ms);
@@ -884,9 +898,8 @@ int neighbour(std::vector<std::string> player) {
     monitor.stop();
 
     std::vector<std::size_t> clicks;
-    std::ifstream times(timesFile);
-    for (Clock::rep ticks; times >> ticks;)
-        clicks.push_back(monitor.framesBy(Clock::time_point(Clock::duration(ticks))));
+    for (Clock::time_point time : clickTimes(timesFile))
+        clicks.push_back(monitor.framesBy(time));
     fs::remove_all(driveC);
     if (clicks.empty()) {
         std::fprintf(stderr, "mci_bench: the session played no click\n");

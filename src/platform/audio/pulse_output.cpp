@@ -67,12 +67,17 @@ std::int64_t framesIn(std::int64_t ns) {
     return ns * std::int64_t(framesPerMs) / 1000000;
 }
 
+// The frame the server played when it answered.
+std::int64_t playFrameAtAnswer(const pa_timing_info& timing) {
+    const auto inSink = std::int64_t(timing.sink_usec * framesPerMs / 1000);
+    return timing.read_index / std::int64_t(frameBytes) - inSink;
+}
+
 // The frame the server's answer says it plays now: where it played when it
 // answered, carried forward by the answer's age.
 std::int64_t answeredPlayFrame(const pa_timing_info& timing) {
-    const auto inSink = std::int64_t(timing.sink_usec * framesPerMs / 1000);
     const auto ageNs = std::int64_t(pa_timeval_age(&timing.timestamp)) * 1000;
-    return timing.read_index / std::int64_t(frameBytes) - inSink + framesIn(ageNs);
+    return playFrameAtAnswer(timing) + framesIn(ageNs);
 }
 
 void drop(pa_operation* operation) {
@@ -469,9 +474,8 @@ void PulseOutput::onPlacementAnswer(pa_stream* stream, int success, void* self) 
     if (!timing || timing->read_index_corrupt)
         return;
     // By the answer's own point, as it was when the server answered (the rewrite had arrived).
-    const auto inSink = std::int64_t(timing->sink_usec * framesPerMs / 1000);
-    const std::int64_t playFrame = timing->read_index / std::int64_t(frameBytes) - inSink;
-    const std::int64_t lead = placement.startIndex / std::int64_t(frameBytes) - playFrame;
+    const std::int64_t lead =
+        placement.startIndex / std::int64_t(frameBytes) - playFrameAtAnswer(*timing);
     output->playFrameNow(*timing); // a point the next rewrite may need
     output->trace_.note(OutputTrace::Event::Placement, lead, std::int64_t(placement.starts));
     if (lead < 0)

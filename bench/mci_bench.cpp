@@ -7,7 +7,8 @@
 //                                  the real program too
 //   mci_bench running <triggers>   only the rows with the stream running
 //   mci_bench idle                 CPU seconds in the 10 s after one sound
-//   mci_bench calls <drive c>      decoding a sound folder; time spent inside mciExecute
+//   mci_bench calls <drive c>      decoding a sound folder, beside the bare libraries; time
+//                                  spent inside mciExecute
 //   mci_bench resample <file> <reference>
 //                                  the file as our decoder brings it to 48 kHz against a
 //                                  reference render of it at 48 kHz (e.g. `sox file -r 48000
@@ -28,6 +29,7 @@
 // MCI_BENCH_DEBUG=1 writes each late click, damaged click and dropout to stderr, a late
 // click with its trigger on the steady clock, the clock of the output's trace
 // (ORVANE_OUTPUT_TRACE).
+#include "bare_decode.h"
 #include "click_damage.h"
 #include "native_tone.h"
 #include "panels/console_layout.h"
@@ -664,30 +666,40 @@ int idle() {
     fs::remove_all(driveC);
     return 0;
 }
-// The recordings of the folder, decoded once each, then played through the default session
-// the way clicks do: how long decoding takes, and how long a click spends in mciExecute.
+// The recordings of the folder decoded, then played through the default session the way
+// clicks do: how much CPU decoding takes against libsndfile and libsoxr alone, and how long a
+// click spends in mciExecute.
 int calls(const fs::path& driveC) {
     const fs::path folder = driveC / "brivo-fx";
     std::vector<std::string> names;
-    double decodeMs = 0;
     std::size_t bytes = 0;
-    const double cpuBefore = cpuSeconds();
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const auto start = Clock::now();
-        const mci::Decoded decoded = mci::decodeFile(entry.path());
-        decodeMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (decoded.status == mci::Ok) {
-            names.push_back(entry.path().filename().string());
-            bytes += decoded.sound->bytes();
+    // Ours and the bare libraries take turns, five rounds each, so the machine's noise falls on
+    // both alike; compare the ratio.
+    std::vector<double> oursMs, bareMs;
+    for (int round = 0; round < 5; ++round) {
+        names.clear();
+        bytes = 0;
+        double before = cpuSeconds();
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const mci::Decoded decoded = mci::decodeFile(entry.path());
+            if (decoded.status == mci::Ok) {
+                names.push_back(entry.path().filename().string());
+                bytes += decoded.sound->bytes();
+            }
         }
+        oursMs.push_back((cpuSeconds() - before) * 1000);
+        before = cpuSeconds();
+        decodeBare(folder, mci::outputRate);
+        bareMs.push_back((cpuSeconds() - before) * 1000);
     }
-    std::printf("decoding %zu recordings: %.0f ms in all, %.0f ms of CPU (goal <= 150), %.1f MB "
-                "held\n",
-                names.size(), decodeMs, (cpuSeconds() - cpuBefore) * 1000, double(bytes) / 1e6);
+    const double ours = percentile(oursMs, 0.5), bare = percentile(bareMs, 0.5);
+    std::printf("decoding %zu recordings, CPU, median of 5: ours %.0f ms, libsndfile + libsoxr "
+                "alone %.0f ms (%.2fx); %.1f MB held\n",
+                names.size(), ours, bare, ours / bare, double(bytes) / 1e6);
 
     setenv("ORVANE_DRIVE_C", driveC.c_str(), 1);
     mci::prepare("c:\\brivo-fx");
-    std::this_thread::sleep_for(std::chrono::milliseconds(int(decodeMs) * 2 + 500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(int(ours) * 2 + 500));
     std::vector<double> micros;
     for (int round = 0; round < 10; ++round)
         for (const std::string& name : names) {

@@ -5,8 +5,7 @@
 
 #include <vector>
 
-int decodeBare(const std::filesystem::path& folder, int outputRate) {
-    int decoded = 0;
+void decodeBare(const std::filesystem::path& folder, int outputRate) {
     std::vector<float> input;
     std::vector<float> output;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -30,7 +29,5 @@ int decodeBare(const std::filesystem::path& folder, int outputRate) {
                          static_cast<std::size_t>(frames), nullptr, output.data(), outFrames, &made,
                          &io, &quality, &runtime);
         }
-        ++decoded;
     }
-    return decoded;
 }

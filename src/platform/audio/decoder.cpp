@@ -84,17 +84,17 @@ public:
         if (ended_)
             return finish();
         const std::size_t got = file_->read(input_.data(), Sound::blockFrames);
+        ended_ = got < Sound::blockFrames;
         const float* samples = foldChannels(got);
         std::size_t count = got * outChannels_;
         if (resampler_) {
             converted_.clear();
             resampler_->process(samples, got, converted_);
-            if (got < Sound::blockFrames)
+            if (ended_)
                 resampler_->finish(converted_);
             samples = converted_.data();
             count = converted_.size();
         }
-        ended_ = got < Sound::blockFrames;
         pending_.resize(count);
         std::transform(samples, samples + count, pending_.begin(), toSample);
         pendingFrom_ = 0;

@@ -1,5 +1,7 @@
 #include "native_tone.h"
 
+#include "platform/audio/pipewire_client.h"
+
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 #include <spa/pod/builder.h>
@@ -50,8 +52,9 @@ bool NativeTone::start() {
     g.loop = pw_thread_loop_new("native tone", nullptr);
     if (!g.loop)
         return false;
-    g.context = pw_context_new(pw_thread_loop_get_loop(g.loop),
-                               pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+    pw_properties* config = pw_properties_new(nullptr, nullptr);
+    mci::setClientConfig(config, true);
+    g.context = pw_context_new(pw_thread_loop_get_loop(g.loop), config, 0);
     if (!g.context || pw_thread_loop_start(g.loop) != 0)
         return false;
     pw_thread_loop_lock(g.loop);

@@ -7,14 +7,17 @@
 #include "platform/mci/session.h"
 
 #include <cmath>
+#include <pthread.h>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -24,6 +27,35 @@ const char* const playLongTone = "Play c:\\brivo-fx\\long1k.wav";
 const char* const playOtherTone = "Play c:\\brivo-fx\\tone1500.wav";
 // Short enough for a test, long enough that the gaps between its clicks do not reach it.
 constexpr int testReleaseMs = 2000;
+
+// Threads of this process that the kernel schedules in real time.
+int realTimeThreads() {
+    int count = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // Fields after the name in parentheses, from the state (3rd) on; the policy is 41st.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const int policy = fields.value(41 - 3).toInt();
+        if (policy == SCHED_FIFO || policy == SCHED_RR)
+            ++count;
+    }
+    return count;
+}
+
+// Whether this machine lets a thread of ours run in real time at all.
+bool realTimeGranted() {
+    bool granted = false;
+    std::thread probe([&granted] {
+        sched_param parameter{};
+        parameter.sched_priority = 1;
+        granted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0;
+    });
+    probe.join();
+    return granted;
+}
 
 std::vector<float> sine(double frequency, float peak, double seconds) {
     std::vector<float> samples;
@@ -52,7 +84,11 @@ private slots:
     void streamStaysUpThroughUseAndIsLetGoAfterSilence();
     void streamIntroducesItself();
     void desktopWithoutPulseServerTakesPipeWireWithASink();
+    void dataThreadRunsInRealTimeUnlessTurnedOff_data();
+    void dataThreadRunsInRealTimeUnlessTurnedOff();
     void programEndsWhilePlaying();
+    void noDaemonNoWordFromPipeWire_data();
+    void noDaemonNoWordFromPipeWire();
 
 private:
     mci::Session makeSession(int releaseAfterMs = mci::PipeWireOutput::defaultReleaseAfterMs) {
@@ -305,6 +341,25 @@ void PipeWireTest::desktopWithoutPulseServerTakesPipeWireWithASink() {
     QCOMPARE(mci::detectDesktopOutput(), mci::OutputKind::Pulse);
 }
 
+void PipeWireTest::dataThreadRunsInRealTimeUnlessTurnedOff_data() {
+    QTest::addColumn<bool>("realTime");
+    QTest::newRow("by default") << true;
+    QTest::newRow("ORVANE_NO_REALTIME=1") << false;
+}
+
+void PipeWireTest::dataThreadRunsInRealTimeUnlessTurnedOff() {
+    QFETCH(bool, realTime);
+    if (realTime && !realTimeGranted())
+        QSKIP("this machine grants no thread real-time scheduling");
+    if (!realTime)
+        qputenv("ORVANE_NO_REALTIME", "1");
+    const auto restore = qScopeGuard([] { qunsetenv("ORVANE_NO_REALTIME"); });
+    QVERIFY(startSession());
+    mci::Session session = makeSession();
+    QVERIFY(heardAfter(session, playTone));
+    QCOMPARE(realTimeThreads() > 0, realTime);
+}
+
 void PipeWireTest::programEndsWhilePlaying() {
     QVERIFY(startSession());
     QProcess program;
@@ -327,6 +382,40 @@ void PipeWireTest::programEndsWhilePlaying() {
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(program.readAllStandardError().trimmed(),
              QByteArray("mci: ") + playLongTone + " -> 0");
+}
+
+void PipeWireTest::noDaemonNoWordFromPipeWire_data() {
+    QTest::addColumn<QString>("output");
+    QTest::newRow("the desktop's choice") << QString();
+    QTest::newRow("ORVANE_AUDIO_OUTPUT=pipewire") << QStringLiteral("pipewire");
+}
+
+// No daemon runs, and PipeWire's daemon is not even installed (no client configuration):
+// the play fails with the program's own line, and libpipewire is never asked.
+void PipeWireTest::noDaemonNoWordFromPipeWire() {
+    QFETCH(QString, output);
+    const QString empty = sessionFolder_->path() + QStringLiteral("/empty");
+    QVERIFY(QDir().mkpath(empty));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANE_DRIVE_C"), QString::fromStdString(driveC_.string()));
+    for (const char* name : {"PIPEWIRE_RUNTIME_DIR", "XDG_RUNTIME_DIR", "PIPEWIRE_CONFIG_DIR"})
+        environment.insert(QString::fromLatin1(name), empty);
+    environment.insert(QStringLiteral("PULSE_SERVER"), empty + QStringLiteral("/none"));
+    environment.remove(QStringLiteral("PIPEWIRE_REMOTE"));
+    environment.remove(QStringLiteral("ORVANE_AUDIO_OUTPUT"));
+    if (!output.isEmpty())
+        environment.insert(QStringLiteral("ORVANE_AUDIO_OUTPUT"), output);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/mci_play_and_quit"),
+                  {QString::fromLatin1(playTone)});
+    QVERIFY(program.waitForStarted(5000));
+    program.closeWriteChannel();
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 1); // the play did not start
+    const QList<QByteArray> lines = program.readAllStandardError().trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.front().startsWith("orvane-sound-modual: "), lines.front().constData());
 }
 
 QTEST_GUILESS_MAIN(PipeWireTest)

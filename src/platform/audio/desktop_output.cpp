@@ -1,5 +1,6 @@
 #include "platform/audio/desktop_output.h"
 
+#include "platform/audio/pipewire_client.h"
 #include "platform/audio/pipewire_output.h"
 #include "platform/audio/pulse_output.h"
 #include "platform/audio/status.h"
@@ -68,6 +69,8 @@ PulseServer askPulseServer(Clock::time_point deadline) {
 
 // True when a PipeWire daemon answers and has a sink (some systems run one for video only).
 bool pipewireHasAudioSink(Clock::time_point deadline) {
+    if (!pipewireListens())
+        return false;
     static std::once_flag initialised;
     std::call_once(initialised, [] { pw_init(nullptr, nullptr); });
     struct Search {
@@ -79,8 +82,7 @@ bool pipewireHasAudioSink(Clock::time_point deadline) {
     pw_loop* loop = pw_loop_new(nullptr);
     if (!loop)
         return false;
-    pw_context* context =
-        pw_context_new(loop, pw_properties_new(PW_KEY_CONFIG_NAME, "client.conf", nullptr), 0);
+    pw_context* context = newPipeWireContext(loop, false);
     pw_core* core = context ? pw_context_connect(context, nullptr, 0) : nullptr;
     if (core) {
         search.registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);

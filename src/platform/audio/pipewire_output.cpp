@@ -2,13 +2,12 @@
 
 #include "platform/audio/mixer.h"
 #include "platform/audio/output_support.h"
+#include "platform/audio/pipewire_client.h"
 #include "platform/audio/sound.h"
 #include "platform/audio/status.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
@@ -22,13 +21,6 @@ constexpr std::uint32_t frameBytes = sizeof(float) * outputChannels;
 
 std::int64_t nowNs() {
     return Mixer::steadyNanoseconds();
-}
-
-// The data thread runs in real time as PipeWire's real-time client configuration sets it up,
-// unless ORVANE_NO_REALTIME=1 (to see how the output fares without it).
-const char* clientConfig() {
-    const char* off = std::getenv("ORVANE_NO_REALTIME");
-    return off && std::strcmp(off, "1") == 0 ? "client.conf" : "client-rt.conf";
 }
 
 void arm(pw_loop* loop, spa_source* timer, int ms, int repeatMs = 0) {
@@ -91,17 +83,11 @@ bool PipeWireOutput::startLoop() {
     loop_ = pw_thread_loop_new("sound output", nullptr);
     if (loop_) {
         pw_loop* loop = pw_thread_loop_get_loop(loop_);
-        context_ =
-            pw_context_new(loop,
-                           pw_properties_new(PW_KEY_CONFIG_NAME, clientConfig(), PW_KEY_APP_NAME,
-                                             applicationName, PW_KEY_APP_ID, applicationId,
-                                             PW_KEY_APP_ICON_NAME, applicationId, nullptr),
-                           0);
         wakeEvent_ = pw_loop_add_event(loop, &PipeWireOutput::onWake, this);
         retryTimer_ = pw_loop_add_timer(loop, &PipeWireOutput::onRetry, this);
         silenceTimer_ = pw_loop_add_timer(loop, &PipeWireOutput::onSilenceCheck, this);
-        loopRunning_ = context_ && wakeEvent_ && retryTimer_ && silenceTimer_ &&
-                       pw_thread_loop_start(loop_) == 0;
+        loopRunning_ =
+            wakeEvent_ && retryTimer_ && silenceTimer_ && pw_thread_loop_start(loop_) == 0;
     }
     // Whatever part failed, nothing stays half set up: the next open() starts from scratch.
     if (!loopRunning_)
@@ -155,6 +141,13 @@ void PipeWireOutput::connect() {
     if (state_.exchange(State::Connecting) != State::Connecting)
         connectingSince_ = nowNs();
     retryLater();
+    // The context is made once a daemon listens, and kept.
+    if (!context_ && pipewireListens())
+        context_ = newPipeWireContext(pw_thread_loop_get_loop(loop_), realtimeWanted());
+    if (!context_) {
+        state_ = State::Failed;
+        return;
+    }
     // Never waits: a refused or missing socket fails at once; the daemon's answer to the sync
     // comes back on the loop thread.
     core_ = pw_context_connect(context_, nullptr, 0);

@@ -84,12 +84,12 @@ private:
     // producer thread
     bool loopRunning_ = false;
     pw_thread_loop* loop_ = nullptr;
-    pw_context* context_ = nullptr;
     spa_source* wakeEvent_ = nullptr;
     spa_source* retryTimer_ = nullptr;
     spa_source* silenceTimer_ = nullptr;
     std::unique_ptr<Listeners> listeners_;
     // loop thread, or the producer with the loop locked
+    pw_context* context_ = nullptr; // made once a daemon listens
     pw_core* core_ = nullptr;
     pw_stream* stream_ = nullptr;
     int syncSeq_ = 0;

@@ -5,6 +5,7 @@
 #include "about/program_icon.h"
 #include "ui/console_look.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QApplication>
 #include <QLabel>
@@ -122,12 +123,22 @@ void AboutHiDpiTest::theBoxShowsTheFinePictures() {
              qPrintable(QStringLiteral("%1 against %2").arg(toFine).arg(toCoarse)));
 }
 
+// Which drawing Qt picks for 32 points at scale 2 differs between Qt versions (the 32 px
+// icon's @2x drawing or the 64 px icon); either is sharp. A 32 px drawing blown up is not.
 void AboutHiDpiTest::iconIsFineToo() {
     const QPixmap shown = about::programIcon().pixmap(32);
     QCOMPARE(shown.devicePixelRatio(), 2.0);
     QCOMPARE(shown.size(), QSize(64, 64));
-    QCOMPARE(rgb(shown.toImage()),
-             rgb(QImage(twiceAsFine(QString::fromLatin1(about::art::iconFiles[0])))));
+    QStringList drawnAt64;
+    for (const char* file : about::art::iconFiles)
+        for (const QString& drawing : {QString::fromLatin1(file), twiceAsFine(file)})
+            if (QImage(drawing).size() == QSize(64, 64))
+                drawnAt64 << drawing;
+    QVERIFY(!drawnAt64.isEmpty());
+    const QImage image = rgb(shown.toImage());
+    QVERIFY2(std::any_of(drawnAt64.cbegin(), drawnAt64.cend(),
+                         [&](const QString& drawing) { return image == rgb(QImage(drawing)); }),
+             qPrintable(QStringLiteral("not one of ") + drawnAt64.join(QStringLiteral(", "))));
 }
 
 int main(int argc, char* argv[]) {

@@ -22,13 +22,34 @@ field() { dpkg-deb -f "$deb" "$1"; }
 version=$(field Version)
 [ "$deb" = "$work/out/orvane-sound-modual_${version}_$(field Architecture).deb" ] ||
     fail "file name $(basename "$deb") does not follow name_version_arch.deb"
-[[ "$version" =~ ^[0-9.]+-[0-9]+$ ]] || fail "Version $version has no Debian revision"
+# upstream-revision, and the Debian release it was built for where it was built on Debian.
+release=$(. /etc/os-release; [ "${ID:-}" = debian ] && echo "+deb${VERSION_ID%%.*}")
+[[ "$version" =~ ^[0-9.]+-[0-9]+${release/+/\\+}$ ]] ||
+    fail "Version $version is not upstream-revision${release}"
 [ "$(field Section)" = sound ] || fail "Section: $(field Section)"
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
 depends=$(field Depends)
-for needed in fonts-dejavu-extra qt6-qpa-plugins qt6-wayland libc6 libpulse0 libpipewire-0.3-0 \
-    libsndfile1 libsoxr0 libqt6widgets6; do
-    [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
+depends_on() { [[ ", $depends," == *", $1"[\ ,]* ]]; }
+# What the program loads at run time, which no linker records.
+for needed in fonts-dejavu-extra qt6-qpa-plugins qt6-wayland; do
+    depends_on "$needed" || fail "Depends lacks $needed: $depends"
+done
+# Every library the program links, by the package this release ships it in.
+owner() { # the package that ships a library path, found as dpkg recorded it
+    local path=$1 real candidate
+    real=$(realpath "$path")
+    for candidate in "$path" "$real" "${real#/usr}" "/usr${path#/usr}"; do
+        dpkg-query -S "$candidate" 2>/dev/null | sed -n '1s/[:,].*//p' | grep . && return
+    done
+}
+program=$build/bin/orvane-sound-modual
+linked=$(readelf -d "$program" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
+[ -n "$linked" ] || fail "no linked libraries found in the program"
+for soname in $linked; do
+    path=$(ldd "$program" | awk -v n="$soname" '$1 == n { print $3; exit }')
+    package=$(owner "${path:-$soname}")
+    if [ -z "$package" ]; then fail "no package ships $soname"; continue; fi
+    depends_on "$package" || fail "Depends lacks $package (for $soname): $depends"
 done
 description=$(field Description)
 [ "$(printf '%s\n' "$description" | wc -l)" -ge 3 ] || fail "no long description: $description"
@@ -63,7 +84,8 @@ head -1 "$root/usr/share/doc/orvane-sound-modual/copyright" |
     grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "copyright is not machine-readable"
 zcat "$root/usr/share/doc/orvane-sound-modual/changelog.Debian.gz" | head -1 |
-    grep -qF "orvane-sound-modual ($version)" || fail "changelog does not start at $version"
+    grep -qF "orvane-sound-modual (${version%"$release"})" ||
+    fail "changelog does not start at ${version%"$release"}"
 # The version is written in a few places for readers; all must agree with the package's.
 upstream=${version%-*}
 grep -q "<release version=\"$upstream\"" "$root"/usr/share/metainfo/*.metainfo.xml ||

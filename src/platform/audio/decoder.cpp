@@ -154,7 +154,7 @@ Opened open(const std::filesystem::path& file) {
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return {errno == ENOENT ? FileNotFound : UnsupportedFile, {}};
-    struct stat info {};
+    struct stat info = {};
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(descriptor);
         return {UnsupportedFile, {}};

@@ -10,7 +10,7 @@ SoundCache::SoundCache(std::size_t budgetBytes)
     : budgetBytes_(budgetBytes) {}
 
 SoundCache::Stamp SoundCache::stampOf(const std::filesystem::path& file) {
-    struct stat info {};
+    struct stat info = {};
     if (::stat(file.c_str(), &info) != 0)
         return {};
     return {static_cast<long long>(info.st_size),

@@ -69,14 +69,25 @@ bool ProgramUnderTest::start() {
         why_ = QStringLiteral("did not start: ") + process_.errorString();
         return false;
     }
-    const QByteArray found =
-        runTool(QStringLiteral("xdotool"),
-                {"search", "--sync", "--onlyvisible", "--pid",
-                 QString::number(process_.processId()), "--name", QStringLiteral("^") + title},
-                30000);
-    window_ = QString::fromLatin1(found.split('\n').value(0)).trimmed();
+    // Until the window shows or the program ends: a busy machine can hold a start-up up for
+    // many seconds, and only a program that never shows a window is at fault.
+    const QDeadlineTimer deadline(windowDeadlineMs);
+    while (window_.isEmpty() && alive() && !deadline.hasExpired()) {
+        const QByteArray found =
+            runTool(QStringLiteral("xdotool"),
+                    {"search", "--onlyvisible", "--pid", QString::number(process_.processId()),
+                     "--name", QStringLiteral("^") + title});
+        window_ = QString::fromLatin1(found.split('\n').value(0)).trimmed();
+        if (window_.isEmpty())
+            process_.waitForFinished(100); // polling interval, not a wait for an outcome
+    }
     if (window_.isEmpty()) {
-        why_ = QStringLiteral("no window; stderr: ") + QString::fromLocal8Bit(stderrText());
+        why_ =
+            QStringLiteral("no window (%1); stderr: ")
+                .arg(alive()
+                         ? QStringLiteral("still running after %1 s").arg(windowDeadlineMs / 1000)
+                         : QStringLiteral("the program ended")) +
+            QString::fromLocal8Bit(stderrText());
         return false;
     }
     return true;

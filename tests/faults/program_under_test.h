@@ -48,6 +48,9 @@ public:
     QByteArray stderrText();
 
 private:
+    // How long a start may take before it counts as a program that shows no window.
+    static constexpr int windowDeadlineMs = 180000;
+
     bool key(const char* keys, const QString& title, int deadlineMs);
     QString procStatus(const char* field) const;
 

@@ -24,7 +24,9 @@ wait_for() {
     done
 }
 
-"$bin" 2>"$work/stderr" &
+# Under AddressSanitizer, allocations are unwound through Qt's own frames too (Qt keeps no
+# frame pointers), so that a leak inside Qt is told apart from one of ours.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0 "$bin" 2>"$work/stderr" &
 pid=$!
 wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Orvane Sound Modual' | head -1)
 [ -n "$wid" ] || { fail "no window appeared"; cat "$work/stderr"; exit 1; }

@@ -70,7 +70,8 @@ bool NativeTone::start() {
     if (g.stream) {
         pw_stream_add_listener(g.stream, &g.hook, &g.events, this);
         std::uint8_t buffer[512];
-        spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
+        spa_pod_builder builder{};
+        spa_pod_builder_init(&builder, buffer, sizeof buffer);
         spa_audio_info_raw format{};
         format.format = SPA_AUDIO_FORMAT_F32;
         format.rate = rate;

@@ -237,7 +237,8 @@ void PipeWireOutput::createStream(bool active) {
     }
     pw_stream_add_listener(stream_, &listeners_->streamHook, &listeners_->streamEvents, this);
     std::uint8_t buffer[512];
-    spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, buffer, sizeof buffer);
     spa_audio_info_raw format{};
     format.format = SPA_AUDIO_FORMAT_F32;
     format.rate = outputRate;

@@ -3,7 +3,6 @@
 #include "platform/audio/output_support.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <pipewire/pipewire.h>
 #include <string>
 #include <sys/stat.h>
@@ -32,11 +31,6 @@ bool pipewireListens() {
     }
     struct stat info = {};
     return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
-}
-
-bool realtimeWanted() {
-    const char* off = std::getenv("ORVANE_NO_REALTIME");
-    return !(off && std::strcmp(off, "1") == 0);
 }
 
 void setClientConfig(pw_properties* properties, bool realtime) {

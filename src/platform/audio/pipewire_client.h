@@ -13,15 +13,11 @@ namespace mci {
 // has none and would complain about it on stderr.
 bool pipewireListens();
 
-// A client context on the loop, in real time or not. The data thread runs in real time as
-// PipeWire's client configuration sets it up, unless ORVANE_NO_REALTIME=1 (to see how the
-// output fares without it). Null on failure.
+// A client context on the loop; with realtime, its data threads run in real time as PipeWire's
+// client configuration sets them up. Null on failure.
 pw_context* newPipeWireContext(pw_loop* loop, bool realtime);
 
 // Names the client configuration this libpipewire expects, with or without real time.
 void setClientConfig(pw_properties* properties, bool realtime);
-
-// False when ORVANE_NO_REALTIME=1.
-bool realtimeWanted();
 
 } // namespace mci

@@ -6,7 +6,6 @@
 #include "platform/audio/status.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <pthread.h>
 #include <pulse/pulseaudio.h>
@@ -41,11 +40,9 @@ using LoopLock =
     ScopedLock<pa_threaded_mainloop, pa_threaded_mainloop_lock, pa_threaded_mainloop_unlock>;
 
 // Asks for a modest real-time priority for the calling thread, as audio threads do; most
-// desktop users may not have it, and then the thread stays as it is. ORVANE_NO_REALTIME=1
-// skips the request (to see how the output fares without it).
+// desktop users may not have it, and then the thread stays as it is.
 bool runInRealTime() {
-    const char* off = std::getenv("ORVANE_NO_REALTIME");
-    if (off && std::strcmp(off, "1") == 0)
+    if (!realtimeWanted())
         return false;
     sched_param parameter{};
     parameter.sched_priority = 5;

@@ -64,6 +64,21 @@ bool ProgramUnderTest::start() {
         const rlimit space{limit, limit};
         ::setrlimit(RLIMIT_AS, &space);
     });
+    // The test's X server has been seen to turn a connection away now and then on Debian 13
+    // (with its socket still there and other clients served): a program that could not even
+    // reach the display is started again, and what the server says is reported.
+    for (int attempt = 1;; ++attempt) {
+        if (startOnce())
+            return true;
+        if (attempt == 3 || alive() || !stderrText().contains("could not connect to display"))
+            return false;
+        qWarning().noquote() << "the X server turned the program away; xdpyinfo says:"
+                             << runTool(QStringLiteral("xdpyinfo"), {}).left(200);
+        stderr_.clear();
+    }
+}
+
+bool ProgramUnderTest::startOnce() {
     process_.start(QString::fromLocal8Bit(qgetenv("ORVANE_BIN")), {});
     if (!process_.waitForStarted(5000)) {
         why_ = QStringLiteral("did not start: ") + process_.errorString();

@@ -51,6 +51,7 @@ private:
     // How long a start may take before it counts as a program that shows no window.
     static constexpr int windowDeadlineMs = 180000;
 
+    bool startOnce();
     bool key(const char* keys, const QString& title, int deadlineMs);
     QString procStatus(const char* field) const;
 

@@ -76,18 +76,35 @@ class OrcaLog:
         role = match.group("role")
         return Focus(cls.roleNames.get(role, role), match.group("name") or "")
 
-    def focus_changes(self, mark):
-        """Every change of Orca's locus of focus after the mark, as (old, new) Focus pairs; old
-        is None when Orca had no locus."""
-        changes = []
-        for line in self.since(mark).splitlines():
+    def _focus_lines(self, mark, text=None):
+        """(mark at the line, old, new) for every change of the locus of focus."""
+        at = mark
+        for line in (self.since(mark) if text is None else text).splitlines(keepends=True):
             for change, thing in self.focusLines:
                 match = change.match(line)
                 if match:
-                    changes.append((self._object(match.group(1), thing),
-                                    self._object(match.group(2), thing)))
+                    yield at, self._object(match.group(1), thing), self._object(match.group(2),
+                                                                                 thing)
                     break
-        return changes
+            at += len(line)
+
+    def focus_changes(self, mark):
+        """Every change of Orca's locus of focus after the mark, as (old, new) Focus pairs; old
+        is None when Orca had no locus."""
+        return [(old, new) for _, old, new in self._focus_lines(mark)]
+
+    def left_role(self, mark, role):
+        """The mark where Orca's locus last left objects of the role for another: mark when it
+        never was on one, the end when it is still on one. What Orca says of an object follows
+        the change onto it."""
+        text = self.since(mark)
+        left, on = mark, False
+        for at, _, new in self._focus_lines(mark, text):
+            if new and new.role == role:
+                on = True
+            elif on:
+                left, on = at, False
+        return mark + len(text) if on else left
 
     def wait_quiet(self, mark, quiet=0.8, limit=15):
         """Waits until the log has grown past the mark and then stayed still for `quiet`

@@ -51,10 +51,12 @@ anyWindow = re.compile(r"\bframe\b")
 
 
 class Row:
-    def __init__(self, name, keys, must=(), focus_on=None, change=True, before=(), never=()):
+    def __init__(self, name, keys, must=(), focus_on=None, change=True, before=(), never=(),
+                 panel=None):
         self.name = name
         self.keys = keys
         self.must = must           # patterns the speech must have
+        self.panel = panel         # the panel whose name must be spoken once out of the menus
         self.focus_on = focus_on   # the Focus Orca's locus of focus must end on
         self.change = change       # a panel change: the unnamed container must not be spoken
         self.before = before       # keys that lead up to the row, pressed before it is heard
@@ -64,7 +66,7 @@ class Row:
 
 
 def panel_change(speech, name, keys, panel, control):
-    return Row(name, keys, (named(panel), speech.focused(control)), button(control))
+    return Row(name, keys, (speech.focused(control),), button(control), panel=panel)
 
 
 def where_am_i(panel):
@@ -89,9 +91,8 @@ def escape_from_menu(menu, opener):
 def leave_menu_bar(speech, panel, control):
     # A second Escape gives the keys back to the control that had them: Orca says the panel it is
     # on, as the place it comes back to, but no window, since none changed.
-    return Row(f"Escape leaves the menu bar for {panel}", ["Escape"],
-               (named(panel), speech.focused(control)), button(control), change=False,
-               never=(anyWindow,))
+    return Row(f"Escape leaves the menu bar for {panel}", ["Escape"], (speech.focused(control),),
+               button(control), change=False, never=(anyWindow,), panel=panel)
 
 
 def walk(speech):
@@ -199,6 +200,12 @@ class Walker:
         for pattern in row.must:
             if not pattern.search(text):
                 row.problems.append(f"not spoken: /{pattern.pattern}/")
+        if row.panel:
+            # Orca 48 says a menu's item as the item, "Bridge Sounds.", before the panel it
+            # shows: the panel's name counts only once Orca has left the menus.
+            out = self.log.speech(self.log.left_role(mark, "menu item"))
+            if not named(row.panel).search(" | ".join(out)):
+                row.problems.append(f"{row.panel} not spoken once out of the menus")
         for pattern in row.never:
             if pattern.search(text):
                 row.problems.append(f"spoken: /{pattern.pattern}/")
@@ -242,7 +249,7 @@ def main():
         speech = Speech(session.orca_version)
         walker = Walker(session, program, speech)
 
-        start = Row("start-up", [], (named("Power Off"), speech.focused("Open")), button("Open"))
+        start = Row("start-up", [], (speech.focused("Open"),), button("Open"), panel="Power Off")
         mark = walker.start_program()
         walker.settle(start, mark)
         walker.judge(start, mark)

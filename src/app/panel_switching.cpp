@@ -46,12 +46,24 @@ PanelSwitching::PanelSwitching(QMdiArea* area, Factory factory, QObject* parent)
     installPanelAccessibility();
     // Whenever the frame becomes the focus window again (at start, after a menu closes, after
     // the About box goes), a screen reader first hears the frame; then it is told the panel in
-    // front and the focused control, once the frame's own activation has gone out.
+    // front and the focused control, once the frame's own activation has gone out. When Escape
+    // has closed a menu the menu bar keeps the keys instead, on the menu's title: the reader
+    // follows Qt's focus there, and an active panel window would pull it away to the panel.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
         if (window && window == area_->window()->windowHandle())
             QMetaObject::invokeMethod(
-                this, [this] { announceFrontPanel(area_); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    if (frontPanelHasFocus())
+                        announceFrontPanel(area_);
+                },
+                Qt::QueuedConnection);
     });
+}
+
+bool PanelSwitching::frontPanelHasFocus() const {
+    const QMdiSubWindow* window = area_->activeSubWindow();
+    return window && window->isAncestorOf(QApplication::focusWidget());
 }
 
 bool PanelSwitching::frameHasFocus() const {

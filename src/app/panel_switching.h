@@ -65,6 +65,8 @@ private:
     std::optional<PanelId> idOf(const QMdiSubWindow* window) const;
     // The frame is the focus window and no menu is open.
     bool frameHasFocus() const;
+    // The keyboard focus is on a control of the panel in front.
+    bool frontPanelHasFocus() const;
 
     QMdiArea* area_;
     Factory factory_;

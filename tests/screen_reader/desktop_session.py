@@ -9,16 +9,40 @@ import signal
 import subprocess
 import sys
 import time
+from typing import NamedTuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from waiting import CannotStart, wait_until  # noqa: E402,F401
 
 
+class Focus(NamedTuple):
+    """An object Orca's locus of focus is on, by its AT-SPI role and name."""
+    role: str
+    name: str
+
+    def __str__(self):
+        return f"[{self.role} | {self.name}]"
+
+
 class OrcaLog:
-    """Orca's debug log, read as it grows. A mark is an offset into it."""
+    """Orca's debug log, read as it grows. A mark is an offset into it.
+
+    Orca 43 and Orca 48 log the same things in different words:
+      43: ORCA: Changing locusOfFocus from [push button | Open] to [frame | Main Sounds]. Notify: True
+      48: FOCUS MANAGER: Changing locus of focus from [button: 'Open'] to [frame: 'Main Sounds']. ...
+    and name a few roles differently (48's "button" is 43's "push button"); both are read into
+    Focus with the role as Orca 43 names it."""
 
     speechLine = re.compile(r"^\S+ - SPEECH OUTPUT: '(.*)'\s*(\{.*\})?$")
-    focusLine = re.compile(r"^\S+ - ORCA: Changing locusOfFocus from (.*) to (.*)\. Notify")
+    # The old object ends at the first "] to [": a name may hold " to " and brackets.
+    focusLines = (
+        (re.compile(r"^\S+ - ORCA: Changing locusOfFocus from (None|\[.*?\]) to (\[.*\])\. Notify"),
+         re.compile(r"^\[(?P<role>[^|\]]+?) \| (?P<name>.*)\]$")),
+        (re.compile(r"^\S+ - FOCUS MANAGER: Changing locus of focus from (None|\[.*?\]) to "
+                    r"(\[.*\])\. Notify"),
+         re.compile(r"^\[(?P<role>[^:\]]+?)(: '(?P<name>.*)')?\]$")),
+    )
+    roleNames = {"button": "push button"}
 
     def __init__(self, path):
         self.path = path
@@ -44,8 +68,43 @@ class OrcaLog:
                 spoken.append(match.group(1))
         return spoken
 
+    @classmethod
+    def _object(cls, text, pattern):
+        match = pattern.match(text)
+        if not match:
+            return None
+        role = match.group("role")
+        return Focus(cls.roleNames.get(role, role), match.group("name") or "")
+
+    def _focus_lines(self, mark, text=None):
+        """(mark at the line, old, new) for every change of the locus of focus."""
+        at = mark
+        for line in (self.since(mark) if text is None else text).splitlines(keepends=True):
+            for change, thing in self.focusLines:
+                match = change.match(line)
+                if match:
+                    yield at, self._object(match.group(1), thing), self._object(match.group(2),
+                                                                                 thing)
+                    break
+            at += len(line)
+
     def focus_changes(self, mark):
-        return [m.groups() for m in map(self.focusLine.match, self.since(mark).splitlines()) if m]
+        """Every change of Orca's locus of focus after the mark, as (old, new) Focus pairs; old
+        is None when Orca had no locus."""
+        return [(old, new) for _, old, new in self._focus_lines(mark)]
+
+    def left_role(self, mark, role):
+        """The mark where Orca's locus last left objects of the role for another: mark when it
+        never was on one, the end when it is still on one. What Orca says of an object follows
+        the change onto it."""
+        text = self.since(mark)
+        left, on = mark, False
+        for at, _, new in self._focus_lines(mark, text):
+            if new and new.role == role:
+                on = True
+            elif on:
+                left, on = at, False
+        return mark + len(text) if on else left
 
     def wait_quiet(self, mark, quiet=0.8, limit=15):
         """Waits until the log has grown past the mark and then stayed still for `quiet`
@@ -161,6 +220,12 @@ class DesktopSession:
                        "Orca to start")
         except TimeoutError as e:
             raise CannotStart(str(e) + ": " + self.output("orca"))
+        # "43.1" from Orca 43, "Orca version 48.1, AT-SPI2 version: 2.56.2" from Orca 48.
+        version = re.search(r"(\d+)\.\d+", self.run(["orca", "--version"], capture_output=True,
+                                                    text=True).stdout)
+        if not version:
+            raise CannotStart("orca --version names no version")
+        self.orca_version = int(version.group(1))
 
     def speech_reached_sink(self):
         """True once speech-dispatcher's audio has played into the null sink."""

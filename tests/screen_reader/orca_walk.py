@@ -3,9 +3,11 @@
 
 Runs the program and Orca on a private headless desktop (desktop_session.py), walks it with
 real key presses through every way a panel comes to the front (start-up, Open, the menu's
-shortcuts, the menu itself, a jump button, Close) and through the About box, and checks what
-Orca's debug log says it spoke at each step. Before trusting the log, it checks that Orca
-follows the focus at all (Tab moves Orca's locus of focus).
+shortcuts, the menu itself, a jump button, Close), through the About box and through Escape
+closing each menu, and checks what Orca's debug log says it spoke at each step and where its
+locus of focus ended. Before trusting the log, it checks that Orca follows the focus at all (Tab
+moves Orca's locus of focus). Orca 43 and Orca 48 are both read; they say a push button's role
+in different words.
 
 Usage: orca_walk.py <program> [--show]   (--show prints every row's speech even when it passes)
 Exit: 0 all rows pass, 1 a row fails, 77 Orca or its desktop cannot start (a skip).
@@ -18,7 +20,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import CannotStart, DesktopSession, wait_until  # noqa: E402
+from desktop_session import CannotStart, DesktopSession, Focus, wait_until  # noqa: E402
 
 skipCode = 77
 
@@ -28,26 +30,43 @@ def named(panel):
     return re.compile(r"(?<!Go to )(?<!Hides )(?<!shows )\b" + re.escape(panel) + r"\b")
 
 
-def focused(name):
-    return re.compile(r"(^|\| )" + re.escape(name) + r" push button")
+class Speech:
+    """How the Orca in use speaks a push button: "Open push button" from Orca 43, "Open button"
+    from Orca 48 on. The walk has been checked against these two."""
+
+    def __init__(self, orca_version):
+        self.button = "push button" if orca_version < 48 else "button"
+
+    def focused(self, name):
+        return re.compile(r"(^|\| )" + re.escape(name) + " " + self.button + r"\b")
+
+
+def button(name):
+    return Focus("push button", name)
 
 
 unnamedContainer = re.compile(r"(^|\| )layered pane")
+# Spoken for a window that becomes active: after Escape no window changes.
+anyWindow = re.compile(r"\bframe\b")
 
 
 class Row:
-    def __init__(self, name, keys, must=(), focus_on=None, change=True):
+    def __init__(self, name, keys, must=(), focus_on=None, change=True, before=(), never=(),
+                 panel=None):
         self.name = name
         self.keys = keys
         self.must = must           # patterns the speech must have
-        self.focus_on = focus_on   # the control Orca's locus of focus must end on
+        self.panel = panel         # the panel whose name must be spoken once out of the menus
+        self.focus_on = focus_on   # the Focus Orca's locus of focus must end on
         self.change = change       # a panel change: the unnamed container must not be spoken
+        self.before = before       # keys that lead up to the row, pressed before it is heard
+        self.never = never         # patterns the speech must not have
         self.spoken = []
         self.problems = []
 
 
-def panel_change(name, keys, panel, control):
-    return Row(name, keys, (named(panel), focused(control)), control)
+def panel_change(speech, name, keys, panel, control):
+    return Row(name, keys, (speech.focused(control),), button(control), panel=panel)
 
 
 def where_am_i(panel):
@@ -56,41 +75,66 @@ def where_am_i(panel):
                change=False)
 
 
-# The menu takes the next key only once it is open.
-openMenu = ("alt+s", "menu item")
+# A menu takes the next key only once it is open.
+openFileMenu = ("alt+f", "menu item")
+openSoundMenu = ("alt+s", "menu item")
 
 
-def walk():
+def escape_from_menu(menu, opener):
+    """Escape closes the open menu and leaves the keys on its item in the menu bar, as Qt does:
+    Orca must follow them there and say that item, and no window, since none changed."""
+    return Row(f"Escape closes the {menu} menu", ["Escape"],
+               (re.compile(r"(^|\| )" + re.escape(menu) + r"\b"),), Focus("menu item", menu),
+               change=False, before=[opener], never=(anyWindow,))
+
+
+def leave_menu_bar(speech, panel, control):
+    # A second Escape gives the keys back to the control that had them: Orca says the panel it is
+    # on, as the place it comes back to, but no window, since none changed.
+    return Row(f"Escape leaves the menu bar for {panel}", ["Escape"], (speech.focused(control),),
+               button(control), change=False, never=(anyWindow,), panel=panel)
+
+
+def walk(speech):
     close = "Close"
     return [
-        panel_change("Open", ["Return"], "Main Sounds", close),
+        panel_change(speech, "Open", ["Return"], "Main Sounds", close),
         where_am_i("Main Sounds"),
-        panel_change("shortcut Ctrl+B", ["ctrl+b"], "Battle Sounds", close),
-        panel_change("shortcut Ctrl+D", ["ctrl+d"], "Bridge Sounds", close),
+        panel_change(speech, "shortcut Ctrl+B", ["ctrl+b"], "Battle Sounds", close),
+        panel_change(speech, "shortcut Ctrl+D", ["ctrl+d"], "Bridge Sounds", close),
         where_am_i("Bridge Sounds"),
-        panel_change("shortcut Ctrl+E", ["ctrl+e"], "Engineering Sounds", close),
-        panel_change("shortcut Ctrl+M", ["ctrl+m"], "Main Sounds", close),
+        panel_change(speech, "shortcut Ctrl+E", ["ctrl+e"], "Engineering Sounds", close),
+        panel_change(speech, "shortcut Ctrl+M", ["ctrl+m"], "Main Sounds", close),
         "tab to Go to Battle Sounds",
-        panel_change("jump button Go to Battle Sounds", ["Return"], "Battle Sounds", close),
-        panel_change("Close", ["Return"], "Power Off", "Open"),
+        panel_change(speech, "jump button Go to Battle Sounds", ["Return"], "Battle Sounds",
+                     close),
+        panel_change(speech, "Close", ["Return"], "Power Off", "Open"),
         where_am_i("Power Off"),
-        panel_change("menu Sound Moduals > Bridge Sounds", [openMenu, "d"], "Bridge Sounds", close),
+        escape_from_menu("File", openFileMenu),
+        leave_menu_bar(speech, "Power Off", "Open"),
+        panel_change(speech, "menu Sound Moduals > Bridge Sounds", [openSoundMenu, "d"],
+                     "Bridge Sounds", close),
         where_am_i("Bridge Sounds"),
-        panel_change("menu Sound Moduals > Engineering Sounds", [openMenu, "e"],
+        panel_change(speech, "menu Sound Moduals > Engineering Sounds", [openSoundMenu, "e"],
                      "Engineering Sounds", close),
         Row("About box opens", [("alt+a", "push button")],
-            (re.compile("About Box"), focused("Log into The Orvane Sound Modual."),
-             re.compile(r"Closes the About box")), "Log into The Orvane Sound Modual.", False),
-        panel_change("About box closes", ["Return"], "Engineering Sounds", close),
+            (re.compile("About Box"), speech.focused("Log into The Orvane Sound Modual."),
+             re.compile(r"Closes the About box")), button("Log into The Orvane Sound Modual."),
+            False),
+        panel_change(speech, "About box closes", ["Return"], "Engineering Sounds", close),
+        where_am_i("Engineering Sounds"),
+        escape_from_menu("Sound Moduals", openSoundMenu),
+        leave_menu_bar(speech, "Engineering Sounds", close),
         where_am_i("Engineering Sounds"),
     ]
 
 
 class Walker:
-    def __init__(self, session, program):
+    def __init__(self, session, program, speech):
         self.session = session
         self.log = session.orca_log
         self.program = program
+        self.speech = speech
 
     def key(self, key, focus_to=None):
         """Presses a key or chord ("alt+s") and waits until Orca has dealt with it: until its
@@ -115,7 +159,7 @@ class Walker:
                     f"Orca to handle {action} {name}")
         if focus_to:
             try:
-                wait_until(lambda: any(new.startswith(f"[{focus_to} |")
+                wait_until(lambda: any(new and new.role == focus_to
                                        for _, new in self.log.focus_changes(mark)), 10,
                            f"Orca's focus on a {focus_to} after {key}")
             except TimeoutError:
@@ -142,7 +186,7 @@ class Walker:
         def arrived():
             if row.focus_on:
                 changes = self.log.focus_changes(mark)
-                return changes and changes[-1][1] == f"[push button | {row.focus_on}]"
+                return changes and changes[-1][1] == row.focus_on
             return self.log.speech(mark)
         try:
             wait_until(arrived, 20, f"what {row.name} brings")
@@ -156,18 +200,27 @@ class Walker:
         for pattern in row.must:
             if not pattern.search(text):
                 row.problems.append(f"not spoken: /{pattern.pattern}/")
+        if row.panel:
+            # Orca 48 says a menu's item as the item, "Bridge Sounds.", before the panel it
+            # shows: the panel's name counts only once Orca has left the menus.
+            out = self.log.speech(self.log.left_role(mark, "menu item"))
+            if not named(row.panel).search(" | ".join(out)):
+                row.problems.append(f"{row.panel} not spoken once out of the menus")
+        for pattern in row.never:
+            if pattern.search(text):
+                row.problems.append(f"spoken: /{pattern.pattern}/")
         if row.change and unnamedContainer.search(text):
             row.problems.append("an unnamed layered pane is spoken")
         if row.focus_on:
             changes = self.log.focus_changes(mark)
             last = changes[-1][1] if changes else "(no change)"
-            if last != f"[push button | {row.focus_on}]":
+            if last != row.focus_on:
                 row.problems.append(f"Orca's focus ends on {last}, not on {row.focus_on}")
 
     def tab_to(self, name, limit=30):
         for _ in range(limit):
             mark = self.key("Tab")
-            if any(s.startswith(name + " push button") for s in self.log.speech(mark)):
+            if any(s.startswith(f"{name} {self.speech.button}") for s in self.log.speech(mark)):
                 return True
         return False
 
@@ -193,9 +246,10 @@ def main():
         except CannotStart as e:
             print(f"SKIP: Orca cannot start here: {e}")
             return skipCode
-        walker = Walker(session, program)
+        speech = Speech(session.orca_version)
+        walker = Walker(session, program, speech)
 
-        start = Row("start-up", [], (named("Power Off"), focused("Open")), "Open")
+        start = Row("start-up", [], (speech.focused("Open"),), button("Open"), panel="Power Off")
         mark = walker.start_program()
         walker.settle(start, mark)
         walker.judge(start, mark)
@@ -211,18 +265,22 @@ def main():
         for _ in range(2):
             mark = walker.key("Tab")
             follows += [new for _, new in walker.log.focus_changes(mark)][-1:]
-        if follows != ["[push button | Power]", "[push button | Open]"]:
-            print(f"FAIL: Orca does not follow the focus (its locus went to {follows});"
+        if follows != [button("Power"), button("Open")]:
+            print(f"FAIL: Orca does not follow the focus (its locus went to"
+                  f" {', '.join(map(str, follows)) or 'nothing'});"
                   " nothing it says can be trusted")
             return 1
 
+        print(f"Orca {session.orca_version}")
         rows = [start]
-        for step in walk():
+        for step in walk(speech):
             if isinstance(step, str):
                 if not walker.tab_to("Go to Battle Sounds"):
                     print(f"FAIL: {step}: Tab never reached it")
                     return 1
                 continue
+            for key in step.before:
+                walker.key(*key) if isinstance(key, tuple) else walker.key(key)
             mark = walker.log.mark()
             for key in step.keys:
                 walker.key(*key) if isinstance(key, tuple) else walker.key(key)
@@ -234,7 +292,8 @@ def main():
             verdict = "ok  " if not row.problems else "FAIL"
             failures += bool(row.problems)
             if row.problems or show:
-                keys = " ".join(k[0] if isinstance(k, tuple) else k for k in row.keys)
+                keys = " ".join(k[0] if isinstance(k, tuple) else k
+                                for k in list(row.before) + row.keys)
                 print(f"{verdict} {row.name} [{keys or 'launch'}]")
                 print("     spoken: " + " | ".join(row.spoken))
                 for problem in row.problems:
